@@ -1,0 +1,25 @@
+// Date patterns as the system writes them, with an injectable clock.
+//
+// Pattern letters: yyyy, yy, mm (month; minutes when right after hh), nn
+// (minutes), MM (minutes when right after hh), dd, ddd (Japanese short day
+// name: 日 月 火 水 木 金 土), hh, ss, zzz; "/" and ":" are written as they are;
+// anything else is copied.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace platform {
+
+using Clock = std::function<QDateTime()>;
+
+// Local time now, from the installed clock (the system clock by default).
+QDateTime Now();
+// Installs a clock (tests); an empty function restores the system clock.
+void SetClock(Clock clock);
+
+QString FormatDateTime(const QString& pattern, const QDateTime& when);
+
+} // namespace platform

@@ -1,0 +1,55 @@
+// Ini files: "[section]" lines then "key=value" lines. Sections and keys are
+// matched without regard to case. Encoding: a byte-order mark decides; without
+// one, valid UTF-8 is read as UTF-8 and anything else as code page 932. The
+// file is written back in the encoding it was read in (new files: UTF-8).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace platform {
+
+class IniFile {
+public:
+    enum class Mode {
+        Immediate, // every read looks at the file, every write goes to disk at once
+        InMemory,  // read completely when opened; UpdateFile rewrites the whole file
+    };
+
+    explicit IniFile(const QString& path, Mode mode = Mode::Immediate);
+    ~IniFile();
+    IniFile(const IniFile&) = delete;
+    IniFile& operator=(const IniFile&) = delete;
+
+    const QString& FileName() const;
+
+    QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+    // The value as a decimal integer (optional sign, surrounding blanks
+    // ignored; "0x"/"$" hexadecimal accepted); a missing key or a text that is
+    // no 32-bit integer gives the default.
+    int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
+    bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
+
+    // Immediate mode: written to disk before returning; returns false when the
+    // file could not be written. InMemory mode: kept until UpdateFile.
+    bool WriteString(const QString& section, const QString& key, const QString& value);
+    bool WriteInteger(const QString& section, const QString& key, int value);
+    bool WriteBool(const QString& section, const QString& key, bool value);
+
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& key) const;
+    QStringList ReadSection(const QString& section) const; // keys in file order
+    bool DeleteKey(const QString& section, const QString& key);
+    bool EraseSection(const QString& section);
+
+    // InMemory mode: writes the whole file. Immediate mode: no-op, true.
+    bool UpdateFile();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+} // namespace platform

@@ -1,0 +1,58 @@
+// The machine-wide registry (HKLM) as one store file. Keys are ini sections
+// named by their path ("SOFTWARE\MORVANE\MV"); values keep their type:
+//   name="text"          string value
+//   name=dword:0000002a  32-bit number
+//   name=hex:01,02       binary
+// The store lives at /etc/morvane/registry.ini unless MORVANE_REGISTRY names
+// another file. Writes replace the file atomically; it is never world-readable.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <stdexcept>
+
+namespace platform {
+
+// Raised when a value exists with a type other than the one asked for, or the
+// store cannot be written.
+class RegistryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Registry {
+public:
+    // Path of the store file: $MORVANE_REGISTRY or /etc/morvane/registry.ini.
+    static QString StorePath();
+
+    explicit Registry(const QString& storePath = StorePath());
+    ~Registry();
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+
+    // Opens a key for reading and writing; creates it when canCreate.
+    // Fails (false) without write access to the store when writing is needed.
+    bool OpenKey(const QString& key, bool canCreate);
+    // Opens a key for reading only; never creates it. False when missing.
+    bool OpenKeyReadOnly(const QString& key);
+    void CloseKey();
+    bool KeyExists(const QString& key) const;
+    const QString& CurrentPath() const;
+
+    bool ValueExists(const QString& name) const;
+    // Missing value (or no open key): empty text. A value of another type raises RegistryError.
+    QString ReadString(const QString& name) const;
+    // Raises RegistryError when the key is read-only, the value cannot be
+    // written, or the store cannot be saved.
+    void WriteString(const QString& name, const QString& value);
+    void WriteInteger(const QString& name, quint32 value);
+    quint32 ReadInteger(const QString& name) const; // raises when missing or not a number value
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+} // namespace platform

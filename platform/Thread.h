@@ -1,0 +1,77 @@
+// Worker threads and synchronised calls into the UI thread.
+//
+// The UI thread (the thread of the QCoreApplication instance) owns every form
+// and timer; workers never touch a widget. A worker hands work to the UI
+// thread with Synchronize and blocks until it has run. The UI thread never
+// waits plainly on a worker: WaitFor and the other waits below keep serving
+// the synchronise queue, so a worker blocked in Synchronize can always finish.
+#pragma once
+
+#include <QPointer>
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace platform {
+
+// True on the thread that owns the QCoreApplication.
+bool IsUiThread();
+
+// Runs fn on the UI thread. On the UI thread itself: at once. On a worker: the
+// call is queued, the UI thread is woken with one posted event, and the worker
+// blocks until fn has run. Nested modal loops (QDialog::exec, QMessageBox)
+// serve the queue too. When `target` is given and is destroyed before the call
+// is served, or ReleaseSynchronizeFor(target) is called, fn is dropped without
+// running. Returns true when fn ran.
+bool Synchronize(const std::function<void()>& fn, const QObject* target = nullptr);
+
+// Drops every queued call whose target is `target`, waking their workers.
+// A target calls this at the start of its destruction.
+void ReleaseSynchronizeFor(const QObject* target);
+
+// Serves queued synchronised calls now (UI thread only).
+void ServeSynchronizeQueue();
+
+// Waits on the UI thread until `done` is true, serving synchronised calls (and
+// nothing else) meanwhile. On a worker it simply polls.
+void WaitServingSynchronize(const std::function<bool()>& done);
+
+// The worker-thread contract: Execute runs in the worker; Terminate sets a
+// flag and calls OnTerminate (which aborts a blocking call); WaitFor joins.
+// The owner deletes the object; the destructor terminates and waits.
+class Thread {
+public:
+    Thread();
+    virtual ~Thread();
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    void Start();
+    void Terminate();
+    bool Terminated() const { return terminated_.load(); }
+    bool Finished() const { return finished_.load(); }
+    bool Started() const { return started_; }
+    // Joins the worker; on the UI thread it serves synchronised calls while it waits.
+    void WaitFor();
+
+protected:
+    virtual void Execute() = 0;
+    // Called by Terminate (on the terminating thread) to abort a blocking call.
+    virtual void OnTerminate() {}
+    // Synchronize tied to this thread: released without running once the
+    // thread is terminated and its owner is deleting it.
+    bool Synchronize(const std::function<void()>& fn);
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+    std::thread thread_;
+    std::atomic<bool> terminated_{false};
+    std::atomic<bool> finished_{false};
+    bool started_ = false;
+};
+
+} // namespace platform
