@@ -3,7 +3,9 @@
 // Pattern letters: yyyy, yy, mm (month; minutes when right after hh), nn
 // (minutes), MM (minutes when right after hh), dd, ddd (Japanese short day
 // name: 日 月 火 水 木 金 土), hh, ss, zzz; "/" and ":" are written as they are;
-// anything else is copied.
+// anything else is copied. Letters match without regard to case; a single
+// m, d, h, n, s or z gives the number without a leading zero. "Right after
+// hh" skips separators, so "hh:mm" is hours and minutes.
 #pragma once
 
 #include <QDateTime>

@@ -1,5 +1,6 @@
 // Text conversions: code page 932 (the 8-bit texts that cross the library
-// boundary, the log and the receipt files) and half-width conversion.
+// boundary, the log and the receipt files), half-width conversion, and the
+// encoding of text files that carry their own byte-order mark.
 #pragma once
 
 #include <QByteArray>
@@ -21,5 +22,26 @@ QByteArray Cp932Left(const QByteArray& bytes, int maxBytes);
 // Full-width ASCII to ASCII, U+3000 to a blank, katakana to half-width
 // katakana with voiced and semi-voiced marks split off as their own characters.
 QString ToHalfWidth(const QString& text);
+
+// How a text file is stored. A file is written back the way it was read, so
+// an outside editor's choice (and its byte-order mark) survives our saves.
+enum class FileEncoding {
+    Utf8,      // no byte-order mark
+    Utf8Bom,
+    Utf16Le,   // with byte-order mark
+    Utf16Be,   // with byte-order mark
+    Cp932,
+};
+
+struct DecodedText {
+    QString text;
+    FileEncoding encoding;
+};
+
+// A byte-order mark decides; without one, valid UTF-8 is UTF-8 and anything
+// else code page 932. The mark is not part of the text.
+DecodedText DecodeFileText(const QByteArray& bytes);
+// The text in `encoding`, with the byte-order mark that encoding carries.
+QByteArray EncodeFileText(const QString& text, FileEncoding encoding);
 
 } // namespace platform::Text

@@ -1,0 +1,33 @@
+// Whole-file replacement that a crash or power cut can never leave half
+// written: the new content goes to a temporary file beside the target, is
+// flushed to disk, and then takes the target's place in one rename.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+namespace platform {
+
+struct AtomicWriteOptions {
+    // Mode of a file that did not exist yet (the process umask still applies).
+    mode_t newFileMode = 0666;
+    // Create the target's folder (and its parents) when it is missing.
+    bool createFolder = false;
+    // Keep a replaced file private: its "others" permission bits are dropped.
+    bool neverWorldReadable = false;
+};
+
+// Writes `data` to `path` atomically. An existing file keeps its mode and,
+// where the process may, its owner and group; a symbolic link is followed, so
+// the file it names is replaced and the link stays. False when the file or
+// its folder cannot be written (a read-only file is never replaced).
+bool WriteFileAtomically(const QString& path, const QByteArray& data, const AtomicWriteOptions& options = {});
+
+// True when WriteFileAtomically would be allowed to replace or create `path`
+// (write access to the file when it exists, and to the folder it lies in; with
+// createFolder, to the nearest existing ancestor when the folder is missing).
+bool CanWriteFileAtomically(const QString& path, bool createFolder = false);
+
+} // namespace platform

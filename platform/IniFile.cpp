@@ -1,0 +1,183 @@
+#include "platform/IniFile.h"
+
+#include "platform/AtomicWrite.h"
+#include "platform/IniDocument.h"
+
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+// Decimal with an optional sign, or hexadecimal after "0x" or "$" (all eight
+// digits allowed, so "$FFFFFFFF" is -1 as a 32-bit pattern).
+bool parseInteger(const QString& text, int& value)
+{
+    QStringView s = QStringView(text).trimmed();
+    bool negative = false;
+    if (!s.isEmpty() && (s.front() == u'-' || s.front() == u'+')) {
+        negative = s.front() == u'-';
+        s = s.mid(1);
+    }
+    int base = 10;
+    if (s.startsWith(u'$')) {
+        base = 16;
+        s = s.mid(1);
+    } else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        base = 16;
+        s = s.mid(2);
+    }
+    if (s.isEmpty())
+        return false;
+    quint64 magnitude = 0;
+    for (const QChar c : s) {
+        const int digit = c.unicode() < 128 ? QChar(c).digitValue() : -1;
+        int d = digit;
+        if (base == 16 && d < 0) {
+            const char16_t l = c.toLower().unicode();
+            d = (l >= u'a' && l <= u'f') ? 10 + (l - u'a') : -1;
+        }
+        if (d < 0 || d >= base)
+            return false;
+        magnitude = magnitude * quint64(base) + quint64(d);
+        if (magnitude > 0xFFFFFFFFull)
+            return false;
+    }
+    if (base == 16) {
+        const quint32 bits = quint32(magnitude);
+        value = int(negative ? quint32(0u - bits) : bits);
+        return true;
+    }
+    const qint64 signedValue = negative ? -qint64(magnitude) : qint64(magnitude);
+    if (signedValue < std::numeric_limits<int>::min() || signedValue > std::numeric_limits<int>::max())
+        return false;
+    value = int(signedValue);
+    return true;
+}
+
+} // namespace
+
+struct IniFile::Impl {
+    QString path;
+    Mode mode;
+    IniDocument memory; // InMemory mode only
+
+    IniDocument current() const
+    {
+        if (mode == Mode::InMemory)
+            return memory;
+        IniDocument doc;
+        if (!IniDocument::Load(path, IniDocument::Layout::KeepLines, doc))
+            return IniDocument();
+        return doc;
+    }
+
+    // Applies `change` and, in immediate mode, writes the file before
+    // returning. A file that cannot be read is never overwritten.
+    template <typename Change>
+    bool modify(Change change)
+    {
+        if (mode == Mode::InMemory) {
+            change(memory);
+            return true;
+        }
+        IniDocument doc;
+        if (!IniDocument::Load(path, IniDocument::Layout::KeepLines, doc))
+            return false;
+        if (!change(doc))
+            return true; // nothing changed: the file stays as it is
+        return WriteFileAtomically(path, doc.ToBytes());
+    }
+};
+
+IniFile::IniFile(const QString& path, Mode mode) : d_(std::make_unique<Impl>())
+{
+    d_->path = path;
+    d_->mode = mode;
+    if (mode == Mode::InMemory)
+        IniDocument::Load(path, IniDocument::Layout::KeysOnly, d_->memory);
+}
+
+IniFile::~IniFile() = default;
+
+const QString& IniFile::FileName() const
+{
+    return d_->path;
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const IniDocument doc = d_->current();
+    const QString* value = doc.Find(section, key);
+    return value ? *value : defaultValue;
+}
+
+int IniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    const IniDocument doc = d_->current();
+    const QString* text = doc.Find(section, key);
+    int value = 0;
+    return text && parseInteger(*text, value) ? value : defaultValue;
+}
+
+bool IniFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+bool IniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    if (!IniDocument::ValidSection(section) || !IniDocument::ValidKey(key) || !IniDocument::ValidValue(value))
+        return false;
+    return d_->modify([&](IniDocument& doc) {
+        const QString* old = doc.Find(section, key);
+        if (old && *old == value)
+            return false;
+        doc.Set(section, key, value);
+        return true;
+    });
+}
+
+bool IniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    return WriteString(section, key, QString::number(value));
+}
+
+bool IniFile::WriteBool(const QString& section, const QString& key, bool value)
+{
+    return WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool IniFile::SectionExists(const QString& section) const
+{
+    return d_->current().HasSection(section);
+}
+
+bool IniFile::ValueExists(const QString& section, const QString& key) const
+{
+    return d_->current().Find(section, key) != nullptr;
+}
+
+QStringList IniFile::ReadSection(const QString& section) const
+{
+    return d_->current().Keys(section);
+}
+
+bool IniFile::DeleteKey(const QString& section, const QString& key)
+{
+    return d_->modify([&](IniDocument& doc) { return doc.Remove(section, key); });
+}
+
+bool IniFile::EraseSection(const QString& section)
+{
+    return d_->modify([&](IniDocument& doc) { return doc.RemoveSection(section); });
+}
+
+bool IniFile::UpdateFile()
+{
+    if (d_->mode == Mode::Immediate)
+        return true;
+    return WriteFileAtomically(d_->path, d_->memory.ToBytes());
+}
+
+} // namespace platform

@@ -1,0 +1,133 @@
+#include "platform/Text.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform::Text {
+
+namespace {
+
+// One conversion descriptor per call: a thread_local cache would pin the
+// library in memory (glibc keeps a module with thread-local destructors
+// loaded), and the descriptor is cheap once iconv has loaded its tables.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (valid())
+            iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts as much as it can. Returns (size_t)-1 and sets errno like iconv.
+    size_t convert(const char*& in, size_t& inLeft, char*& out, size_t& outLeft)
+    {
+        return iconv(cd_, const_cast<char**>(&in), &inLeft, &out, &outLeft);
+    }
+    void reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
+
+private:
+    iconv_t cd_;
+};
+
+bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+} // namespace
+
+QByteArray ToCp932(const QString& text)
+{
+    QByteArray result;
+    if (text.isEmpty())
+        return result;
+    Converter conv("CP932", "UTF-16LE");
+    if (!conv.valid())
+        return QByteArray(text.size(), '?');
+
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const size_t unitCount = size_t(text.size());
+    // Every UTF-16 unit gives at most two CP932 bytes.
+    result.resize(qsizetype(unitCount * 2));
+    char* out = result.data();
+    size_t outLeft = size_t(result.size());
+    size_t pos = 0;
+    while (pos < unitCount) {
+        const char* in = reinterpret_cast<const char*>(units + pos);
+        size_t inLeft = (unitCount - pos) * 2;
+        const size_t rc = conv.convert(in, inLeft, out, outLeft);
+        pos = unitCount - inLeft / 2;
+        if (rc != size_t(-1))
+            break;
+        // EILSEQ (no CP932 form) or EINVAL (a lone high surrogate at the end):
+        // one '?' stands for the whole character.
+        if (outLeft == 0)
+            break; // cannot happen with the size reserved above
+        *out++ = '?';
+        --outLeft;
+        pos += (isHighSurrogate(units[pos]) && pos + 1 < unitCount && isLowSurrogate(units[pos + 1])) ? 2 : 1;
+        conv.reset();
+    }
+    result.resize(result.size() - qsizetype(outLeft));
+    return result;
+}
+
+QString FromCp932(const QByteArray& bytes)
+{
+    QString result;
+    if (bytes.isEmpty())
+        return result;
+    Converter conv("UTF-16LE", "CP932");
+    if (!conv.valid())
+        return QString(bytes.size(), QChar::ReplacementCharacter);
+
+    // Every CP932 byte gives at most one UTF-16 unit.
+    result.resize(bytes.size());
+    char* out = reinterpret_cast<char*>(result.data());
+    size_t outLeft = size_t(result.size()) * 2;
+    const char* in = bytes.constData();
+    size_t inLeft = size_t(bytes.size());
+    while (inLeft > 0) {
+        if (conv.convert(in, inLeft, out, outLeft) != size_t(-1))
+            break;
+        if (outLeft < 2)
+            break;
+        const char16_t replacement = 0xFFFD;
+        std::memcpy(out, &replacement, 2);
+        out += 2;
+        outLeft -= 2;
+        if (errno == EINVAL) // a lead byte with nothing after it
+            break;
+        ++in;
+        --inLeft;
+        conv.reset();
+    }
+    result.resize(result.size() - qsizetype(outLeft / 2));
+    return result;
+}
+
+QString FromCp932(const char* zeroTerminated)
+{
+    if (!zeroTerminated)
+        return QString();
+    return FromCp932(QByteArray(zeroTerminated));
+}
+
+int Cp932Width(const QString& text)
+{
+    return int(ToCp932(text).size());
+}
+
+QByteArray Cp932Left(const QByteArray& bytes, int maxBytes)
+{
+    if (maxBytes <= 0)
+        return QByteArray();
+    return bytes.left(maxBytes);
+}
+
+} // namespace platform::Text

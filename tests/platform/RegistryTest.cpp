@@ -1,0 +1,184 @@
+#include "platform/Registry.h"
+
+#include "Unprivileged.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+using platform::Registry;
+using platform::RegistryError;
+
+namespace {
+
+const QString kAccountKey = "SOFTWARE\\MORVANE\\MV";
+
+class RegistryTest : public ::testing::Test {
+protected:
+    // The store's folder does not exist yet: the first write must create it.
+    QString store() const { return dir_.filePath("etc/morvane/registry.ini"); }
+
+    void writeStore(const QByteArray& bytes) const
+    {
+        QDir().mkpath(QFileInfo(store()).absolutePath());
+        QFile f(store());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+    QTemporaryDir dir_;
+};
+
+} // namespace
+
+TEST_F(RegistryTest, ValuesKeepTheirTypeAndKeysMatchWithoutCase)
+{
+    {
+        Registry settings(store());
+        ASSERT_TRUE(settings.OpenKey(kAccountKey, true));
+        settings.WriteString("am", "M0001");
+        settings.WriteString("ac", "");
+        settings.WriteInteger("count", 42);
+        settings.CloseKey();
+    }
+    Registry dialog(store());
+    ASSERT_TRUE(dialog.OpenKeyReadOnly("software\\morvane\\mv"));
+    EXPECT_EQ(dialog.ReadString("AM"), "M0001");
+    EXPECT_TRUE(dialog.ValueExists("ac"));
+    EXPECT_EQ(dialog.ReadString("ac"), "");
+    EXPECT_FALSE(dialog.ValueExists("ap"));
+    EXPECT_EQ(dialog.ReadString("ap"), ""); // a missing value reads as empty text
+    EXPECT_EQ(dialog.ReadInteger("count"), 42u);
+
+    // A value of another type is an error the caller must see.
+    EXPECT_THROW(dialog.ReadString("count"), RegistryError);
+    EXPECT_THROW(dialog.ReadInteger("am"), RegistryError);
+    EXPECT_THROW(dialog.ReadInteger("ap"), RegistryError);
+}
+
+TEST_F(RegistryTest, HandWrittenStoreIsReadWithItsTypes)
+{
+    writeStore("; machine settings\n"
+               "[SOFTWARE\\MORVANE\\MVPOS]\n"
+               "INSTALLDIR=\"/opt/mvpos\"\n"
+               "[SOFTWARE\\MORVANE\\MV]\n"
+               "am = \"M 1\"\n"
+               "ag=dword:0000002A\n"
+               "ap=hex:01,02\n"
+               "ac=plain text\n"
+               "bad=dword:xyz\n");
+    Registry r(store());
+    ASSERT_TRUE(r.OpenKeyReadOnly("\\SOFTWARE\\MORVANE\\MVPOS\\"));
+    EXPECT_EQ(r.CurrentPath(), "SOFTWARE\\MORVANE\\MVPOS");
+    EXPECT_EQ(r.ReadString("INSTALLDIR"), "/opt/mvpos");
+    ASSERT_TRUE(r.OpenKeyReadOnly(kAccountKey));
+    EXPECT_EQ(r.ReadString("am"), "M 1");
+    EXPECT_EQ(r.ReadInteger("ag"), 42u);
+    EXPECT_THROW(r.ReadString("ag"), RegistryError);
+    EXPECT_THROW(r.ReadString("ap"), RegistryError); // binary
+    EXPECT_EQ(r.ReadString("ac"), "plain text");
+    EXPECT_THROW(r.ReadInteger("bad"), RegistryError);
+}
+
+TEST_F(RegistryTest, TextsRoundTripWhateverTheyHold)
+{
+    const QStringList texts = {"c:\\tazuna", "say \"hi\"", "two\nlines\r\n", "  padded  ", "a=b;c", "\\",
+                               QString::fromUtf16(u"決済ｶﾞ")};
+    Registry w(store());
+    ASSERT_TRUE(w.OpenKey(kAccountKey, true));
+    for (int i = 0; i < texts.size(); ++i)
+        w.WriteString("v" + QString::number(i), texts[i]);
+    w.WriteString("v0", texts[0]); // overwriting keeps one value
+    Registry r(store());
+    ASSERT_TRUE(r.OpenKeyReadOnly(kAccountKey));
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(r.ReadString("v" + QString::number(i)), texts[i]) << i;
+
+    QFile f(store());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count("v0="), 1);
+}
+
+TEST_F(RegistryTest, ReadOnlyOpenNeverCreatesAndNeverWrites)
+{
+    Registry r(store());
+    EXPECT_FALSE(r.OpenKeyReadOnly(kAccountKey));
+    EXPECT_FALSE(QFile::exists(store()));
+    EXPECT_FALSE(r.OpenKey(kAccountKey, false));
+    EXPECT_FALSE(QFile::exists(store()));
+    EXPECT_FALSE(r.KeyExists(kAccountKey));
+    EXPECT_EQ(r.ReadString("am"), ""); // no open key
+    EXPECT_THROW(r.WriteString("am", "x"), RegistryError);
+
+    ASSERT_TRUE(r.OpenKey(kAccountKey, true));
+    EXPECT_TRUE(r.KeyExists("software\\MORVANE\\mv"));
+    ASSERT_TRUE(r.OpenKeyReadOnly(kAccountKey));
+    EXPECT_THROW(r.WriteString("am", "x"), RegistryError);
+    EXPECT_THROW(r.WriteInteger("n", 1), RegistryError);
+    EXPECT_FALSE(r.ValueExists("am"));
+}
+
+TEST_F(RegistryTest, StoreIsPrivateAndReplacedWhole)
+{
+    Registry r(store());
+    ASSERT_TRUE(r.OpenKey(kAccountKey, true));
+    r.WriteString("ap", "secret");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(store()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // A store someone made readable to all loses that on the next write.
+    ASSERT_EQ(::chmod(QFile::encodeName(store()).constData(), 0644), 0);
+    const ino_t before = st.st_ino;
+    r.WriteString("ac", "");
+    ASSERT_EQ(::stat(QFile::encodeName(store()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_NE(st.st_ino, before);
+    EXPECT_EQ(QDir(QFileInfo(store()).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(RegistryTest, FullAccessNeedsTheRightToChangeTheStore)
+{
+    {
+        Registry admin(store());
+        ASSERT_TRUE(admin.OpenKey(kAccountKey, true));
+        admin.WriteString("am", "M0001");
+    }
+    // As installed: the store belongs to the administrator.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(store()).constData(), 0644), 0);
+    const QString path = store();
+    EXPECT_TRUE(RunUnprivileged([path] {
+        Registry user(path);
+        bool ok = !user.OpenKey(kAccountKey, false)                      // existing key, full access
+            && !user.OpenKey("SOFTWARE\\Wow6432Node\\MORVANE\\TAZUNA", true) // cannot create either
+            && user.OpenKeyReadOnly(kAccountKey) && user.ReadString("am") == "M0001";
+        try {
+            user.WriteString("am", "changed");
+            ok = false;
+        } catch (const RegistryError&) {
+        }
+        return ok;
+    }));
+    Registry check(store());
+    ASSERT_TRUE(check.OpenKeyReadOnly(kAccountKey));
+    EXPECT_EQ(check.ReadString("am"), "M0001");
+}
+
+TEST(RegistryStorePath, EnvironmentOverridesTheMachineStore)
+{
+    const QByteArray saved = qgetenv("MORVANE_REGISTRY");
+    const bool wasSet = qEnvironmentVariableIsSet("MORVANE_REGISTRY");
+    qunsetenv("MORVANE_REGISTRY");
+    EXPECT_EQ(Registry::StorePath(), "/etc/morvane/registry.ini");
+    qputenv("MORVANE_REGISTRY", "/tmp/demo/registry.ini");
+    EXPECT_EQ(Registry::StorePath(), "/tmp/demo/registry.ini");
+    if (wasSet)
+        qputenv("MORVANE_REGISTRY", saved);
+    else
+        qunsetenv("MORVANE_REGISTRY");
+}
