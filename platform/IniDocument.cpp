@@ -81,6 +81,12 @@ bool IniDocument::Load(const QString& path, Layout layout, IniDocument& document
     return true;
 }
 
+std::mutex& IniDocument::UpdateMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
 QString IniDocument::ToText() const
 {
     QString out;

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <mutex>
+
 namespace platform {
 
 class IniDocument {
@@ -25,6 +27,11 @@ public:
     // Reads a file. A missing file gives an empty document (UTF-8, LF);
     // false only when the file exists and cannot be read.
     static bool Load(const QString& path, Layout layout, IniDocument& document);
+
+    // Held around every read-modify-write of a file, so two objects of this
+    // process on one file (the dialog and a worker) never lose each
+    // other's change.
+    static std::mutex& UpdateMutex();
 
     QString ToText() const;
     QByteArray ToBytes() const { return Text::EncodeFileText(ToText(), encoding); }

@@ -81,6 +81,7 @@ struct IniFile::Impl {
             change(memory);
             return true;
         }
+        std::lock_guard lock(IniDocument::UpdateMutex());
         IniDocument doc;
         if (!IniDocument::Load(path, IniDocument::Layout::KeepLines, doc))
             return false;
@@ -177,6 +178,7 @@ bool IniFile::UpdateFile()
 {
     if (d_->mode == Mode::Immediate)
         return true;
+    std::lock_guard lock(IniDocument::UpdateMutex());
     return WriteFileAtomically(d_->path, d_->memory.ToBytes());
 }
 

@@ -140,6 +140,7 @@ struct Registry::Impl {
             throw RegistryError("registry key " + currentPath.toStdString() + " is open for reading only");
         if (!IniDocument::ValidKey(name))
             throw RegistryError("invalid registry value name");
+        std::lock_guard lock(IniDocument::UpdateMutex());
         IniDocument doc;
         if (!load(doc))
             throw RegistryError("registry store cannot be read: " + store.toStdString());
@@ -172,6 +173,7 @@ bool Registry::OpenKey(const QString& key, bool canCreate)
     // whether or not anything is written.
     if (!CanWriteFileAtomically(d_->store, true))
         return false;
+    std::lock_guard lock(IniDocument::UpdateMutex());
     IniDocument doc;
     if (!d_->load(doc))
         return false;

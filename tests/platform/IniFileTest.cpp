@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <sys/stat.h>
 
 using platform::IniFile;
@@ -124,6 +126,23 @@ TEST_F(IniFileTest, ImmediateWritesAreSeenAtOnceByEveryObjectOnTheFile)
     EXPECT_TRUE(sequence.EraseSection("SYSTEM"));
     EXPECT_FALSE(dialog.SectionExists("System"));
     EXPECT_TRUE(dialog.UpdateFile());
+}
+
+TEST_F(IniFileTest, WritersOnTwoThreadsDoNotLoseEachOthersKeys)
+{
+    const int rounds = 100;
+    auto writer = [this](const QString& key) {
+        IniFile ini(path());
+        for (int i = 1; i <= rounds; ++i)
+            ASSERT_TRUE(ini.WriteInteger("Alipay", key, i));
+    };
+    std::thread a(writer, "a");
+    std::thread b(writer, "b");
+    a.join();
+    b.join();
+    IniFile ini(path());
+    EXPECT_EQ(ini.ReadInteger("Alipay", "a", 0), rounds);
+    EXPECT_EQ(ini.ReadInteger("Alipay", "b", 0), rounds);
 }
 
 TEST_F(IniFileTest, InMemoryKeepsChangesUntilUpdateFileThenRewritesOnlyKeys)
