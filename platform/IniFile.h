@@ -34,6 +34,10 @@ public:
 
     // Immediate mode: written to disk before returning; returns false when the
     // file could not be written. InMemory mode: kept until UpdateFile.
+    // Either mode refuses (false, nothing changed) a section name holding ']',
+    // a key holding '=', or any name or value holding a line break: such a
+    // text would add keys of its own to the file. Files are replaced whole
+    // (temporary file + rename), never left half written.
     bool WriteString(const QString& section, const QString& key, const QString& value);
     bool WriteInteger(const QString& section, const QString& key, int value);
     bool WriteBool(const QString& section, const QString& key, bool value);

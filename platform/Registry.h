@@ -16,7 +16,7 @@
 namespace platform {
 
 // Raised when a value exists with a type other than the one asked for, or the
-// store cannot be written.
+// store cannot be written. Its text names the value and the store, never a value.
 class RegistryError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -35,7 +35,8 @@ public:
     // Opens a key for reading and writing; creates it when canCreate.
     // Fails (false) without write access to the store when writing is needed.
     bool OpenKey(const QString& key, bool canCreate);
-    // Opens a key for reading only; never creates it. False when missing.
+    // Opens a key for reading only; never creates it. False when missing or
+    // when the store cannot be read by this user.
     bool OpenKeyReadOnly(const QString& key);
     void CloseKey();
     bool KeyExists(const QString& key) const;
