@@ -11,6 +11,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -25,11 +26,15 @@ bool IsUiThread();
 // blocks until fn has run. Nested modal loops (QDialog::exec, QMessageBox)
 // serve the queue too. When `target` is given and is destroyed before the call
 // is served, or ReleaseSynchronizeFor(target) is called, fn is dropped without
-// running. Returns true when fn ran.
+// running. Returns true when fn ran. An exception thrown by fn reaches the
+// caller of Synchronize, on its own thread.
+// Needs a QCoreApplication: without one a worker's call waits until someone
+// calls ServeSynchronizeQueue.
 bool Synchronize(const std::function<void()>& fn, const QObject* target = nullptr);
 
-// Drops every queued call whose target is `target`, waking their workers.
-// A target calls this at the start of its destruction.
+// Drops every queued call whose target is `target`, waking their workers, and
+// refuses later calls for it while it lives. A target calls this at the start
+// of its destruction.
 void ReleaseSynchronizeFor(const QObject* target);
 
 // Serves queued synchronised calls now (UI thread only).
@@ -42,6 +47,14 @@ void WaitServingSynchronize(const std::function<bool()>& done);
 // The worker-thread contract: Execute runs in the worker; Terminate sets a
 // flag and calls OnTerminate (which aborts a blocking call); WaitFor joins.
 // The owner deletes the object; the destructor terminates and waits.
+//
+// By the time ~Thread runs, the derived part is gone: OnTerminate is no longer
+// the override and Execute may still be reading members. A derived class whose
+// Execute uses its own members (nearly all) therefore starts its destructor
+// with `Terminate(); WaitFor();`.
+//
+// An exception escaping Execute ends the run, not the process: it is logged and
+// kept in FatalException().
 class Thread {
 public:
     Thread();
@@ -54,15 +67,20 @@ public:
     bool Terminated() const { return terminated_.load(); }
     bool Finished() const { return finished_.load(); }
     bool Started() const { return started_; }
-    // Joins the worker; on the UI thread it serves synchronised calls while it waits.
+    // Joins the worker; on the UI thread it serves synchronised calls while it
+    // waits. Once the thread is terminated, its own pending Synchronize calls
+    // are released instead of run: the owner no longer wants their results.
     void WaitFor();
+    // What escaped Execute, if anything; read it once Finished().
+    std::exception_ptr FatalException() const { return fatal_; }
 
 protected:
     virtual void Execute() = 0;
-    // Called by Terminate (on the terminating thread) to abort a blocking call.
+    // Called by the first Terminate, on the terminating thread, to abort a
+    // blocking call. Must be safe against Execute running at the same time.
     virtual void OnTerminate() {}
     // Synchronize tied to this thread: released without running once the
-    // thread is terminated and its owner is deleting it.
+    // thread is terminated and its owner waits for it or deletes it.
     bool Synchronize(const std::function<void()>& fn);
 
 private:
@@ -72,6 +90,10 @@ private:
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
     bool started_ = false;
+    std::exception_ptr fatal_;
+
+    void Run();
+    void ReleaseOwnCalls();
 };
 
 } // namespace platform

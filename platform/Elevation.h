@@ -1,0 +1,20 @@
+// Administrator rights: the test, and the restart of a program with them.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace platform::Elevation {
+
+// True when the process runs with the effective user id 0.
+bool IsAdministrator();
+
+// Starts `program` (mapped by Shell::ProgramPath, then made absolute) again
+// with administrator rights through `launcher` (pkexec, which asks for the
+// administrator's consent), detached and without a shell. The display the
+// caller uses is handed on, since pkexec clears the environment. True when the
+// launcher was started; whether the restart was allowed is not known here.
+bool RestartElevated(const QString& program, const QStringList& arguments = {},
+                     const QString& launcher = QStringLiteral("pkexec"));
+
+} // namespace platform::Elevation

@@ -1,0 +1,126 @@
+// Starting other programs: the shell stand-in, the elevated restart and the
+// touch keyboard, each against the probe program recording what it was given.
+#include "ProbeSupport.h"
+
+#include "platform/DynamicLibrary.h"
+#include "platform/Elevation.h"
+#include "platform/Shell.h"
+#include "platform/TouchKeyboard.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+// Arguments that a shell would have expanded, split or run.
+const QStringList kAwkwardArguments{QStringLiteral("/start"), QStringLiteral("two words"),
+                                    QStringLiteral("$(touch pwned); `id` | x > y"), QStringLiteral("スタッフ")};
+
+class ScopedPath {
+public:
+    explicit ScopedPath(const QString& path) : saved_(qgetenv("PATH")) { qputenv("PATH", QFile::encodeName(path)); }
+    ~ScopedPath() { qputenv("PATH", saved_); }
+
+private:
+    QByteArray saved_;
+};
+
+} // namespace
+
+TEST(Shell, ExeNamesMeanOurSiblingPrograms)
+{
+    const QString here = QCoreApplication::applicationDirPath();
+    EXPECT_EQ(platform::Shell::ProgramPath("Tazuna.exe"), here + "/Tazuna");
+    EXPECT_EQ(platform::Shell::ProgramPath("Prentova.EXE"), here + "/Prentova");
+    EXPECT_EQ(platform::Shell::ProgramPath("/opt/tazuna/Tazuna.exe"), "/opt/tazuna/Tazuna");
+    EXPECT_EQ(platform::Shell::ProgramPath("onboard"), "onboard");
+}
+
+TEST(Shell, StartsDetachedWithArgumentsVerbatimInTheGivenFolder)
+{
+    QTemporaryDir dir;
+    const QString record = dir.filePath("record");
+    RecordInto recording(record);
+
+    // "platform_probe.exe" maps to the probe beside this test binary.
+    ASSERT_TRUE(platform::Shell::Start("platform_probe.exe", kAwkwardArguments, dir.path()));
+    EXPECT_EQ(AwaitRecord(record), QStringList{QDir(dir.path()).canonicalPath()} + kAwkwardArguments);
+    EXPECT_FALSE(QFile::exists(dir.filePath("pwned")));
+}
+
+TEST(Shell, MissingProgramIsReported)
+{
+    EXPECT_FALSE(platform::Shell::Start("NoSuchProgram.exe"));
+    EXPECT_FALSE(platform::Shell::Start(""));
+}
+
+TEST(Elevation, AdministratorMeansEffectiveRoot)
+{
+    EXPECT_EQ(platform::Elevation::IsAdministrator(), geteuid() == 0);
+}
+
+TEST(Elevation, RestartGoesThroughTheLauncherWithTheDisplayAndArgumentList)
+{
+    QTemporaryDir dir;
+    const QString record = dir.filePath("record");
+    RecordInto recording(record);
+    qputenv("DISPLAY", ":7");
+
+    ASSERT_TRUE(platform::Elevation::RestartElevated("Tazunadeck.exe", kAwkwardArguments, ProbeProgram()));
+    const QStringList lines = AwaitRecord(record);
+    qunsetenv("DISPLAY");
+
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[1], "/usr/bin/env");
+    EXPECT_TRUE(lines.contains("DISPLAY=:7"));
+    const qsizetype program = lines.indexOf(QCoreApplication::applicationDirPath() + "/Tazunadeck");
+    ASSERT_GT(program, 1) << lines.join('|').toStdString();
+    EXPECT_EQ(lines.mid(program + 1), kAwkwardArguments);
+}
+
+TEST(TouchKeyboard, ResolvesTheConfiguredProgramElseTheDefaultOnPath)
+{
+    QTemporaryDir withDefault;
+    QFile fake(withDefault.filePath(platform::TouchKeyboard::kDefaultProgram));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    fake.close();
+    QTemporaryDir empty;
+
+    const struct {
+        const char* configured;
+        const QTemporaryDir& path;
+        const char* expected;
+    } cases[] = {
+        {"", withDefault, platform::TouchKeyboard::kDefaultProgram},
+        {"   ", withDefault, platform::TouchKeyboard::kDefaultProgram},
+        {"", empty, ""},
+        {" mykeyboard --docked ", empty, "mykeyboard --docked"},
+    };
+    for (const auto& c : cases) {
+        ScopedPath path(c.path.path());
+        EXPECT_EQ(platform::TouchKeyboard::ResolveCommand(c.configured), QString::fromUtf8(c.expected))
+            << "configured '" << c.configured << "'";
+    }
+}
+
+TEST(TouchKeyboard, StartsTheConfiguredCommandOrNothing)
+{
+    QTemporaryDir dir;
+    const QString record = dir.filePath("record");
+    RecordInto recording(record);
+
+    ASSERT_TRUE(platform::TouchKeyboard::Show("\"" + ProbeProgram() + "\" --size \"200x100\""));
+    const QStringList lines = AwaitRecord(record);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.mid(1), (QStringList{"--size", "200x100"}));
+
+    QTemporaryDir empty;
+    ScopedPath path(empty.path());
+    EXPECT_FALSE(platform::TouchKeyboard::Show());
+}
