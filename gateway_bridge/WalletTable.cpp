@@ -12,8 +12,9 @@ constexpr WalletInfo Wallet(QStringView displayName, QStringView walletCode, QSt
                             QStringView bitmapName, std::array<int32_t, 3> serviceIds,
                             int32_t payKind, int32_t demoPayKind, bool enabled)
 {
-    return WalletInfo{displayName, walletCode, pngImageA,  pngImageB,  qrImage,     iconName, bitmapName,
-                      ColorRefButtonFace, PanelGrey, false, serviceIds, payKind, demoPayKind, enabled};
+    // Every wallet shares the colours and none takes partial payments.
+    return WalletInfo{displayName,        walletCode, pngImageA, pngImageB,  qrImage, iconName,    bitmapName,
+                      ColorRefButtonFace, PanelGrey,  false,     serviceIds, payKind, demoPayKind, enabled};
 }
 
 } // namespace

@@ -144,7 +144,10 @@ TEST_P(RingLogConcurrencyTest, NoRecordIsLostOrTorn)
         for (int i = 0; i < perWriter; ++i)
             log.Write(QByteArray("w") + QByteArray::number(writer) + "-" + QByteArray::number(i), 0);
     };
-    LogOutPut(LogPath()).IsOpen();  // create the file once, so all start from one header
+    {
+        LogOutPut create(LogPath());  // one header for all writers to start from
+        ASSERT_TRUE(create.IsOpen());
+    }
 
     if (GetParam() == Writers::Processes) {
         std::vector<pid_t> children;
