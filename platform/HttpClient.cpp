@@ -1,0 +1,337 @@
+#include "platform/HttpClient.h"
+
+#include "platform/Url.h"
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+void GlobalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+long Milliseconds(std::chrono::milliseconds value, std::chrono::milliseconds fallback)
+{
+    return static_cast<long>(value.count() > 0 ? value.count() : fallback.count());
+}
+
+HttpError Classify(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OK:
+        return HttpError::None;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return HttpError::InvalidUrl;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+        return HttpError::Connect;
+    case CURLE_OPERATION_TIMEDOUT:
+        return HttpError::Timeout;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return HttpError::Aborted;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CLIENTCERT:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+        return HttpError::Tls;
+    default:
+        return HttpError::Transfer;
+    }
+}
+
+size_t AppendBody(char* data, size_t size, size_t count, void* user)
+{
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+size_t DropBody(char*, size_t size, size_t count, void*)
+{
+    return size * count;
+}
+
+int AbortCheck(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
+// A request target goes on the request line verbatim: a blank or a line break
+// in it would let the text forge further headers or requests.
+bool IsSafeRequestTarget(const std::string& target)
+{
+    for (char ch : target) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c == 0x7F)
+            return false;
+    }
+    return !target.empty();
+}
+
+// The user's own no_proxy list plus loopback: a proxy can never reach a peer on
+// this machine's loopback.
+std::string NoProxyList()
+{
+    std::string list = "localhost,127.0.0.1,::1";
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+        if (const char* value = std::getenv(name); value && *value) {
+            list += ',';
+            list += value;
+            break;
+        }
+    }
+    return list;
+}
+
+HttpResponse Failure(HttpError error, int code, std::string text)
+{
+    HttpResponse response;
+    response.error = error;
+    response.code = code;
+    response.errorText = std::move(text);
+    return response;
+}
+
+} // namespace
+
+const char* HttpErrorName(HttpError error)
+{
+    switch (error) {
+    case HttpError::None: return "none";
+    case HttpError::InvalidUrl: return "invalid URL";
+    case HttpError::Connect: return "connect failed";
+    case HttpError::Tls: return "TLS failed";
+    case HttpError::Timeout: return "timed out";
+    case HttpError::Aborted: return "aborted";
+    case HttpError::Transfer: return "transfer failed";
+    }
+    return "unknown";
+}
+
+struct HttpClient::Impl {
+    CURLM* multi = nullptr;
+    std::vector<X509*> extraCas;
+    std::string caError;
+
+    ~Impl()
+    {
+        for (X509* cert : extraCas)
+            X509_free(cert);
+        if (multi)
+            curl_multi_cleanup(multi);
+    }
+
+    void LoadCaFile(const std::string& path)
+    {
+        BIO* bio = BIO_new_file(path.c_str(), "r");
+        if (!bio) {
+            caError = "CA file could not be opened: " + path;
+            ERR_clear_error();
+            return;
+        }
+        while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr))
+            extraCas.push_back(cert);
+        BIO_free(bio);
+        ERR_clear_error();   // the end of the file leaves a "no start line" error behind
+        if (extraCas.empty())
+            caError = "CA file holds no certificate: " + path;
+    }
+
+    static CURLcode AddExtraCas(CURL*, void* sslContext, void* user)
+    {
+        auto* self = static_cast<Impl*>(user);
+        X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+        for (X509* cert : self->extraCas)
+            X509_STORE_add_cert(store, cert);
+        ERR_clear_error();
+        return CURLE_OK;
+    }
+
+    HttpResponse Perform(CURL* easy, std::string& body, std::atomic<bool>& aborted)
+    {
+        char errorBuffer[CURL_ERROR_SIZE] = {};
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &AbortCheck);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &aborted);
+
+        CURLcode result = CURLE_OK;
+        if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+            return Failure(HttpError::Transfer, CURLE_FAILED_INIT, "transfer could not be started");
+
+        bool done = false;
+        while (!done) {
+            // Abort() wakes curl_multi_poll, so a terminated request ends here at once.
+            if (aborted.load()) {
+                result = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+                    result = message->data.result;
+                    done = true;
+                }
+            }
+            if (done)
+                break;
+            if (running == 0) {
+                result = CURLE_RECV_ERROR;
+                break;
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        curl_multi_remove_handle(multi, easy);
+
+        HttpResponse response;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
+        response.body = std::move(body);
+        response.code = static_cast<int>(result);
+        response.error = Classify(result);
+        if (result == CURLE_ABORTED_BY_CALLBACK && !aborted.load())
+            response.error = HttpError::Transfer;
+        if (response.error != HttpError::None)
+            response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
+        return response;
+    }
+};
+
+HttpClient::HttpClient(HttpOptions options)
+    : options_(std::move(options))
+    , impl_(std::make_unique<Impl>())
+{
+    GlobalInit();
+    impl_->multi = curl_multi_init();
+    if (!options_.caFile.empty())
+        impl_->LoadCaFile(options_.caFile);
+}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::Abort()
+{
+    aborted_.store(true);
+    if (impl_->multi)
+        curl_multi_wakeup(impl_->multi);
+}
+
+HttpResponse HttpClient::Get(const std::string& url)
+{
+    if (aborted_.load())
+        return Failure(HttpError::Aborted, CURLE_ABORTED_BY_CALLBACK, "aborted before the request");
+    if (!impl_->multi)
+        return Failure(HttpError::Transfer, CURLE_FAILED_INIT, "HTTP layer could not be initialised");
+    const std::string scheme = Url::Scheme(url);
+    if (scheme != "https" && scheme != "http")
+        return Failure(HttpError::InvalidUrl, CURLE_UNSUPPORTED_PROTOCOL, "only http and https URLs are requested");
+    if (scheme == "https" && !impl_->caError.empty())
+        return Failure(HttpError::Tls, CURLE_SSL_CACERT_BADFILE, impl_->caError);
+
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
+    if (!easy)
+        return Failure(HttpError::Transfer, CURLE_FAILED_INIT, "HTTP layer could not be initialised");
+    CURL* e = easy.get();
+    const HttpOptions defaults;
+    std::string body;
+    const std::string noProxy = NoProxyList();
+
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_USERAGENT, options_.userAgent.c_str());
+    curl_easy_setopt(e, CURLOPT_NOPROXY, noProxy.c_str());
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(options_.connectTimeout, defaults.connectTimeout));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, Milliseconds(options_.totalTimeout, defaults.totalTimeout));
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &AppendBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &body);
+    if (!impl_->extraCas.empty()) {
+        // A cached store would be shared with later transfers; ours is extended per transfer.
+        curl_easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        if (curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Impl::AddExtraCas) != CURLE_OK)
+            return Failure(HttpError::Tls, CURLE_NOT_BUILT_IN, "this TLS backend cannot add a CA file");
+        curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, impl_.get());
+    }
+    return impl_->Perform(e, body, aborted_);
+}
+
+HttpResponse HttpClient::PostNoReply(const std::string& url, const std::string& body,
+                                     const LocalPostOptions& options)
+{
+    if (aborted_.load())
+        return Failure(HttpError::Aborted, CURLE_ABORTED_BY_CALLBACK, "aborted before the request");
+    if (!impl_->multi)
+        return Failure(HttpError::Transfer, CURLE_FAILED_INIT, "HTTP layer could not be initialised");
+    if (Url::Scheme(url) != "http" || !IsSafeRequestTarget(url))
+        return Failure(HttpError::InvalidUrl, CURLE_URL_MALFORMAT, "not a plain http URL");
+    const auto peer = Url::LocalPeer(url, options.defaultPort);
+    if (!peer)
+        return Failure(HttpError::InvalidUrl, CURLE_URL_MALFORMAT, "URL without a host");
+
+    const bool ipv6 = peer->host.find(':') != std::string::npos;
+    const std::string connectUrl = "http://" + (ipv6 ? "[" + peer->host + "]" : peer->host) + ":"
+        + std::to_string(peer->port) + "/";
+
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
+    if (!easy)
+        return Failure(HttpError::Transfer, CURLE_FAILED_INIT, "HTTP layer could not be initialised");
+    CURL* e = easy.get();
+    const LocalPostOptions defaults;
+    const long connectMs = Milliseconds(options.connectLimit, defaults.connectLimit);
+    const long sendMs = Milliseconds(options.sendLimit, defaults.sendLimit);
+
+    curl_slist* headers = nullptr;
+    headers = curl_slist_append(headers, ("Content-Type: " + options.contentType).c_str());
+    headers = curl_slist_append(headers, "Expect:");   // no 100-continue round trip inside the short limit
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerGuard(headers, &curl_slist_free_all);
+
+    std::string ignored;
+    curl_easy_setopt(e, CURLOPT_URL, connectUrl.c_str());
+    // The display program expects the absolute URL on the request line.
+    curl_easy_setopt(e, CURLOPT_REQUEST_TARGET, url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(e, CURLOPT_PROXY, "");
+    curl_easy_setopt(e, CURLOPT_USERAGENT, options.userAgent.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, connectMs + sendMs);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &DropBody);
+    return impl_->Perform(e, ignored, aborted_);
+}
+
+} // namespace platform

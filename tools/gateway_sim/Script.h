@@ -1,0 +1,69 @@
+// Scripted replies: a queue per gateway step. A request takes the front entry
+// of its step's queue; with the queue empty the gateway answers by its rules.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gateway_sim {
+
+enum class Step { Activate, Deactivate, ListService, Request, PayCheck, Cancel };
+
+std::optional<Step> StepFromName(std::string_view name);
+std::optional<Step> StepFromPath(std::string_view path);
+const char* StepName(Step step);
+
+enum class ReplyKind {
+    Ok,        // the gateway's own rules, with the entry's overrides
+    Error,     // statusCode and statusMessage as given
+    Html500,   // an HTML error page with status 500
+    Empty,     // status 200 with nothing in the body
+    NotJson,   // status 200 with a body that is no JSON
+    Raw,       // status, body and content type as given
+    Hang,      // no reply for hangMs, then an empty body
+};
+
+const char* ReplyKindName(ReplyKind kind);
+
+struct ScriptEntry {
+    Step step = Step::Activate;
+    ReplyKind reply = ReplyKind::Ok;
+    int times = 1;           // requests this entry answers; 0: every one until reset
+    int delayMs = 0;         // wait before answering (any kind)
+    int hangMs = 60000;      // Hang only
+    std::string statusCode = "EGWRQT0099";
+    std::string statusMessage = "シミュレータが返したエラーです。";
+    int status = 200;        // Raw only
+    std::string body;        // Raw and NotJson
+    std::string contentType = "text/plain";
+    // Ok overrides
+    std::optional<std::string> serviceId;
+    std::optional<std::string> wallet;
+    std::optional<std::string> job;
+    std::optional<int> captureAfter;
+    std::optional<nlohmann::json> data;
+};
+
+constexpr int kMaxWaitMs = 600000;
+
+// Throws std::invalid_argument naming the offending member.
+ScriptEntry ParseEntry(const nlohmann::json& json);
+
+class Script {
+public:
+    void Add(ScriptEntry entry);
+    std::optional<ScriptEntry> Next(Step step);
+    void Clear();
+
+private:
+    std::mutex mutex_;
+    std::map<Step, std::deque<ScriptEntry>> queues_;
+};
+
+} // namespace gateway_sim

@@ -1,0 +1,245 @@
+#include "SimServer.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+namespace gateway_sim {
+
+namespace {
+
+constexpr const char* kHtml500 =
+    "<!DOCTYPE html>\n<html><head><title>500 Internal Server Error</title></head>"
+    "<body><h1>Internal Server Error</h1><p>The server encountered an internal error.</p></body></html>\n";
+
+// Query values may hold any bytes; invalid UTF-8 must not make a reply throw.
+std::string Dump(const nlohmann::ordered_json& json)
+{
+    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// Control characters from a query must not forge lines of the console log.
+std::string Printable(std::string text)
+{
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    }
+    return text;
+}
+
+void SetJson(httplib::Response& response, int status, const nlohmann::ordered_json& json)
+{
+    response.status = status;
+    response.set_content(Dump(json), "application/json");
+}
+
+} // namespace
+
+Params ParseQuery(const std::string& target)
+{
+    Params items;
+    const auto question = target.find('?');
+    if (question == std::string::npos)
+        return items;
+    const std::string query = target.substr(question + 1);
+    std::size_t start = 0;
+    while (start <= query.size()) {
+        auto end = query.find('&', start);
+        if (end == std::string::npos)
+            end = query.size();
+        const std::string item = query.substr(start, end - start);
+        if (!item.empty()) {
+            const auto equals = item.find('=');
+            const std::string key = item.substr(0, equals);
+            const std::string value = equals == std::string::npos ? std::string() : item.substr(equals + 1);
+            items.emplace_back(httplib::detail::decode_url(key, true), httplib::detail::decode_url(value, true));
+        }
+        start = end + 1;
+    }
+    return items;
+}
+
+SimServer::SimServer(GatewayConfig config, const TestPki& pki)
+    : gateway_(std::move(config))
+    , server_(std::make_unique<httplib::SSLServer>(pki.serverCert.get(), pki.serverKey.get()))
+{
+    // Short socket limits: a stop waits for every connection thread, and an idle
+    // keep-alive connection must not hold it up for long.
+    server_->set_keep_alive_timeout(1);
+    server_->set_read_timeout(5, 0);
+    server_->set_write_timeout(5, 0);
+    server_->set_address_family(AF_INET);
+
+    const std::string anyPath = R"([\s\S]*)";
+    auto route = [this](const httplib::Request& request, httplib::Response& response) {
+        if (request.path.rfind("/_sim/", 0) == 0)
+            HandleControl(request, response);
+        else
+            HandleGateway(request, response);
+    };
+    server_->Get(anyPath, route);
+    server_->Post(anyPath, route);
+    server_->Put(anyPath, route);
+    server_->Delete(anyPath, route);
+}
+
+SimServer::~SimServer() = default;
+
+void SimServer::AddScript(const nlohmann::json& entries)
+{
+    std::vector<ScriptEntry> parsed;
+    if (entries.is_array()) {
+        for (const auto& entry : entries)
+            parsed.push_back(ParseEntry(entry));
+    } else {
+        parsed.push_back(ParseEntry(entries));
+    }
+    // All or nothing: a half-applied script would leave the queues in a state nobody wrote.
+    for (auto& entry : parsed)
+        script_.Add(std::move(entry));
+}
+
+int SimServer::Bind(std::uint16_t port)
+{
+    if (!server_->is_valid())
+        return -1;
+    if (port == 0)
+        return server_->bind_to_any_port("127.0.0.1");
+    return server_->bind_to_port("127.0.0.1", port) ? port : -1;
+}
+
+bool SimServer::Serve()
+{
+    return server_->listen_after_bind();
+}
+
+void SimServer::Stop()
+{
+    {
+        std::lock_guard lock(stopMutex_);
+        stopping_ = true;
+    }
+    stopSignal_.notify_all();
+    server_->stop();
+}
+
+bool SimServer::Wait(int ms)
+{
+    std::unique_lock lock(stopMutex_);
+    return !stopSignal_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+}
+
+void SimServer::Log(const std::string& method, const std::string& path, const Params& params,
+                    const std::string& step, const std::string& reply, int status)
+{
+    std::string query;
+    nlohmann::ordered_json masked = nlohmann::ordered_json::array();
+    for (const auto& [key, value] : params) {
+        const std::string shown = MaskedValue(key, value);
+        query += (query.empty() ? "" : "&") + key + "=" + shown;
+        masked.push_back({key, shown});
+    }
+    std::lock_guard lock(logMutex_);
+    log_.push_back({{"seq", ++sequence_}, {"method", method}, {"path", path}, {"step", step},
+                    {"query", query}, {"params", masked}, {"reply", reply}, {"status", status}});
+    std::printf("%s %s?%s -> %d %s\n", Printable(method).c_str(), Printable(path).c_str(),
+                Printable(query).c_str(), status, reply.c_str());
+    std::fflush(stdout);
+}
+
+void SimServer::HandleGateway(const httplib::Request& request, httplib::Response& response)
+{
+    const Params params = ParseQuery(request.target);
+    const auto step = StepFromPath(request.path);
+    if (!step) {
+        response.status = 404;
+        response.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
+        Log(request.method, request.path, params, "", "not found", response.status);
+        return;
+    }
+    if (request.method != "GET") {
+        response.status = 405;
+        response.set_content("<html><body><h1>405 Method Not Allowed</h1></body></html>", "text/html");
+        Log(request.method, request.path, params, StepName(*step), "method not allowed", response.status);
+        return;
+    }
+
+    const auto entry = script_.Next(*step);
+    const ReplyKind kind = entry ? entry->reply : ReplyKind::Ok;
+    if (entry && entry->delayMs > 0 && !Wait(entry->delayMs)) {
+        response.status = 503;
+        Log(request.method, request.path, params, StepName(*step), "stopped", response.status);
+        return;
+    }
+
+    Reply reply;
+    switch (kind) {
+    case ReplyKind::Ok:
+        reply = gateway_.Handle(*step, params, entry ? &*entry : nullptr);
+        break;
+    case ReplyKind::Error:
+        reply.body = Dump({{"statusCode", entry->statusCode}, {"statusMessage", entry->statusMessage}});
+        break;
+    case ReplyKind::Html500:
+        reply = {500, kHtml500, "text/html"};
+        break;
+    case ReplyKind::Empty:
+        reply = {200, "", "application/json"};
+        break;
+    case ReplyKind::NotJson:
+        reply = {200, entry->body.empty() ? "Service temporarily unavailable" : entry->body, "text/plain"};
+        break;
+    case ReplyKind::Raw:
+        reply = {entry->status, entry->body, entry->contentType};
+        break;
+    case ReplyKind::Hang:
+        Wait(entry->hangMs);
+        reply = {200, "", "application/json"};
+        break;
+    }
+    response.status = reply.status;
+    response.set_content(reply.body, reply.contentType.c_str());
+    Log(request.method, request.path, params, StepName(*step), ReplyKindName(kind), reply.status);
+}
+
+void SimServer::HandleControl(const httplib::Request& request, httplib::Response& response)
+{
+    const std::string& path = request.path;
+    if (path == "/_sim/script" && request.method == "POST") {
+        try {
+            AddScript(nlohmann::json::parse(request.body));
+            SetJson(response, 200, {{"ok", true}});
+        } catch (const std::exception& error) {
+            SetJson(response, 400, {{"ok", false}, {"error", error.what()}});
+        }
+    } else if (path == "/_sim/reset" && request.method == "POST") {
+        script_.Clear();
+        gateway_.Reset();
+        {
+            std::lock_guard lock(logMutex_);
+            log_ = nlohmann::ordered_json::array();
+        }
+        SetJson(response, 200, {{"ok", true}});
+    } else if (path == "/_sim/log" && request.method == "GET") {
+        std::lock_guard lock(logMutex_);
+        SetJson(response, 200, log_);
+    } else if (path == "/_sim/state" && request.method == "GET") {
+        SetJson(response, 200, gateway_.State());
+    } else if (path == "/_sim/echo" && request.method == "GET") {
+        // Shows a client what arrived, so the encoding of a query can be checked end to end.
+        nlohmann::ordered_json params = nlohmann::ordered_json::array();
+        for (const auto& [key, value] : ParseQuery(request.target))
+            params.push_back({key, value});
+        SetJson(response, 200,
+                {{"method", request.method},
+                 {"userAgent", request.get_header_value("User-Agent")},
+                 {"params", params}});
+    } else {
+        SetJson(response, 404, {{"ok", false}, {"error", "unknown control path"}});
+    }
+}
+
+} // namespace gateway_sim

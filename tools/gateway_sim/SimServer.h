@@ -1,0 +1,64 @@
+// The HTTPS front of the development gateway: the gateway paths, the control
+// paths under /_sim/, the request log, scripted delays and hangs that a stop
+// cuts short.
+#pragma once
+
+#include "Gateway.h"
+#include "Script.h"
+#include "TestPki.h"
+
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace httplib {
+class SSLServer;
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace gateway_sim {
+
+class SimServer {
+public:
+    SimServer(GatewayConfig config, const TestPki& pki);
+    ~SimServer();
+
+    void AddScript(const nlohmann::json& entries);   // one entry or an array; throws std::invalid_argument
+
+    // Binds 127.0.0.1:port (0: a free port). Returns the port, or -1.
+    int Bind(std::uint16_t port);
+    // Serves until Stop(); returns false when the server could not run.
+    bool Serve();
+    // Any thread, also from a signal-waiting thread.
+    void Stop();
+
+private:
+    void HandleGateway(const httplib::Request& request, httplib::Response& response);
+    void HandleControl(const httplib::Request& request, httplib::Response& response);
+    void Log(const std::string& method, const std::string& path, const Params& params,
+             const std::string& step, const std::string& reply, int status);
+    // Waits up to ms; false when the server is stopping.
+    bool Wait(int ms);
+
+    Gateway gateway_;
+    Script script_;
+    std::unique_ptr<httplib::SSLServer> server_;
+
+    std::mutex logMutex_;
+    nlohmann::ordered_json log_ = nlohmann::ordered_json::array();
+    long sequence_ = 0;
+
+    std::mutex stopMutex_;
+    std::condition_variable stopSignal_;
+    bool stopping_ = false;
+};
+
+// Splits the query of a request target into decoded pairs, in the order sent.
+Params ParseQuery(const std::string& target);
+
+} // namespace gateway_sim
