@@ -3,28 +3,8 @@
 #include "platform/Text.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include <stdexcept>
-
-QString DecodeTextFile(const QByteArray& bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    if (bytes.startsWith("\xFF\xFE")) {
-        QStringDecoder decoder(QStringDecoder::Utf16LE);
-        return decoder(bytes.mid(2));
-    }
-    if (bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(QStringDecoder::Utf16BE);
-        return decoder(bytes.mid(2));
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    return platform::Text::FromCp932(bytes);
-}
 
 QStringList SplitTextLines(const QString& text)
 {
@@ -53,5 +33,5 @@ QStringList LoadTextLines(const QString& path)
         return {};
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
-    return SplitTextLines(DecodeTextFile(file.readAll()));
+    return SplitTextLines(platform::Text::DecodeFileText(file.readAll()).text);
 }
