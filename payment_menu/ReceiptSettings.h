@@ -1,0 +1,13 @@
+// The receipt keys of section "print" in Tazunadeck.ini, read anew for every
+// receipt so that a change on the settings screen counts at once.
+#pragma once
+
+#include <QString>
+
+struct ReceiptSettings {
+    bool printReceipt = false;
+    QString stationNo = QStringLiteral("000");
+    int charsPerRow = 42; // receipt width in single-byte columns
+};
+
+ReceiptSettings ReadReceiptSettings(const QString& programFolder);
