@@ -131,6 +131,11 @@ void TNumEdit::SetTextColor(const QColor& color)
     setPalette(pal);
 }
 
+bool TNumEdit::ShowsLeadingChar() const
+{
+    return QString::compare(leadingChar_, QStringLiteral(" "), Qt::CaseSensitive) > 0;
+}
+
 int TNumEdit::SelStart() const
 {
     return hasSelectedText() ? selectionStart() : cursorPosition();
@@ -152,7 +157,7 @@ void TNumEdit::ApplyValue(const DecimalNumber& value)
         color = minus ? Resolve(minusColor_) : plusColor_;
         s = commaFormat_ ? controls::GroupDigits(value.digits) : (value.IsZero() ? QStringLiteral("0") : value.digits);
     }
-    if (QString::compare(leadingChar_, QStringLiteral(" "), Qt::CaseSensitive) > 0 && !s.isEmpty())
+    if (ShowsLeadingChar() && !s.isEmpty())
         s.prepend(leadingChar_);
     if (minus)
         s.prepend(u'-');
@@ -185,7 +190,9 @@ void TNumEdit::KeyPress(QChar key)
         DecimalNumber n;
         if (value_.IsZero() && !minusEntered_) {
             DecimalNumber::Parse(QString(key), n);
-            caretPos_ = 1;
+            // After the digit, also when a leading character goes in front of
+            // it: else the next digit would land before this one.
+            caretPos_ = 1 + (ShowsLeadingChar() ? int(leadingChar_.size()) : 0);
         } else {
             const int caret = SelStart();
             QString t = text();

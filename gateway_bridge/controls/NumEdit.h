@@ -107,6 +107,7 @@ private:
     void ApplyValue(const controls::DecimalNumber& value);
     void SetTextColor(const QColor& color);
     int SelStart() const;
+    bool ShowsLeadingChar() const;
     QColor Resolve(TColor c) const;
     bool WithinLimit(const controls::DecimalNumber& n) const { return n.DigitCount() <= maxDegits_; }
     int CommaCountOfMoney(const controls::DecimalNumber& n) const;
