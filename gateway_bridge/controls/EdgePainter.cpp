@@ -1,6 +1,5 @@
 #include "EdgePainter.h"
 
-#include <QBitmap>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -128,20 +127,33 @@ QRegion RoundRectRegion(const QRect& rect, int diameter)
 {
     if (rect.width() <= 0 || rect.height() <= 0)
         return {};
-    QImage mask(rect.size(), QImage::Format_Mono);
-    mask.fill(0);
+    QImage shape(rect.size(), QImage::Format_ARGB32);
+    shape.fill(Qt::transparent);
     {
-        QPainter mp(&mask);
-        mp.setRenderHint(QPainter::Antialiasing, false);
-        mp.setPen(Qt::NoPen);
-        mp.setBrush(Qt::color1);
+        QPainter sp(&shape);
+        sp.setRenderHint(QPainter::Antialiasing, false);
+        sp.setPen(Qt::NoPen);
+        sp.setBrush(Qt::black);
         QPainterPath path;
         const qreal radius = diameter / 2.0;
         path.addRoundedRect(QRectF(0, 0, rect.width(), rect.height()), radius, radius);
-        mp.drawPath(path);
+        sp.drawPath(path);
     }
-    QRegion region(QBitmap::fromImage(mask));
-    region.translate(rect.topLeft());
+    // One rectangle per run of covered pixels in each row.
+    QRegion region;
+    for (int y = 0; y < shape.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
+        int x = 0;
+        while (x < shape.width()) {
+            while (x < shape.width() && qAlpha(line[x]) == 0)
+                ++x;
+            const int start = x;
+            while (x < shape.width() && qAlpha(line[x]) != 0)
+                ++x;
+            if (x > start)
+                region += QRect(rect.left() + start, rect.top() + y, x - start, 1);
+        }
+    }
     return region;
 }
 

@@ -354,7 +354,10 @@ bool TplButton::IsRound() const
 
 void TplButton::ApplyRoundRegion()
 {
-    setMask(controls::RoundRectRegion(QRect(0, 0, width() + 1, height() + 1), roundDiameter_));
+    // The classic region call leaves out its right and bottom edge and is
+    // therefore asked for one pixel more; ours covers exactly the rectangle
+    // given, so the face's own size makes the clip match the drawn frame.
+    setMask(controls::RoundRectRegion(rect(), roundDiameter_));
 }
 
 void TplButton::UpdateCancelShortcut()
