@@ -252,6 +252,20 @@ void TNumEdit::Delete()
     ApplyValue(n);
 }
 
+bool TNumEdit::event(QEvent* e)
+{
+    // The edit wants Enter and Escape itself, so a window shortcut on them
+    // (a Cancel button's Escape) stays quiet while the edit has the focus.
+    if (e->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+            e->accept();
+            return true;
+        }
+    }
+    return QLineEdit::event(e);
+}
+
 void TNumEdit::keyPressEvent(QKeyEvent* e)
 {
     switch (e->key()) {

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -273,6 +274,19 @@ TEST_F(NumEditInWindow, EnterMovesFocusOnlyWhenAsked)
     edit->SetEnterFocusMove(true);
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_TRUE(next->hasFocus());
+}
+
+TEST_F(NumEditInWindow, EscapeStaysInTheEditBeforeWindowShortcuts)
+{
+    int fired = 0;
+    QShortcut escape(QKeySequence(Qt::Key_Escape), &window);
+    QObject::connect(&escape, &QShortcut::activated, [&] { ++fired; });
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(fired, 0);
+    next->setFocus();
+    QTest::keyClick(next, Qt::Key_Escape);
+    EXPECT_EQ(fired, 1);
 }
 
 TEST_F(NumEditInWindow, ChangeColorFollowsFocus)
