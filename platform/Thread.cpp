@@ -236,10 +236,16 @@ void ReleaseSynchronizeFor(const QObject* target)
     if (!target)
         return;
     SyncQueue& q = Queue();
-    std::lock_guard lock(q.mutex);
-    if (!TargetReleasedLocked(q, target))
-        q.releasedTargets.emplace_back(target, QPointer<const QObject>(target));
-    ReleaseQueuedLocked(q, [target](const Call& call) { return call.target == target; });
+    {
+        std::lock_guard lock(q.mutex);
+        if (!TargetReleasedLocked(q, target))
+            q.releasedTargets.emplace_back(target, QPointer<const QObject>(target));
+        ReleaseQueuedLocked(q, [target](const Call& call) { return call.target == target; });
+    }
+    // The released calls' wake-up event is now pointless; do not leave it (and
+    // its receiver) pending past the target's end.
+    if (IsUiThread())
+        DropIdleDispatcher();
 }
 
 void ServeSynchronizeQueue()

@@ -21,6 +21,7 @@ TEST(ApplicationScope, KeepsTheHostsApplication)
 // a window and serves a worker in it, and no application is left afterwards.
 TEST(ApplicationScope, MakesAndRemovesAnApplicationPerCallForAHostWithout)
 {
+    SKIP_WHEN_STARTING_PROCESSES_UNDER_TSAN();
     QProcess host;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("QT_QPA_PLATFORM");

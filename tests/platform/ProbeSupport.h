@@ -6,6 +6,17 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <gtest/gtest.h>
+
+// Qt starts programs with clone(CLONE_VM | CLONE_VFORK): until exec the child
+// runs on the parent's memory, the thread sanitizer's own bookkeeping
+// included, and every report after that is spurious. Tests that start a
+// process are left to the plain and address-sanitizer runs.
+#if defined(__SANITIZE_THREAD__)
+#define SKIP_WHEN_STARTING_PROCESSES_UNDER_TSAN() GTEST_SKIP() << "starts a process (vfork) under ThreadSanitizer"
+#else
+#define SKIP_WHEN_STARTING_PROCESSES_UNDER_TSAN() (void)0
+#endif
 
 inline QString ProbeProgram()
 {

@@ -43,6 +43,7 @@ TEST(Shell, ExeNamesMeanOurSiblingPrograms)
 
 TEST(Shell, StartsDetachedWithArgumentsVerbatimInTheGivenFolder)
 {
+    SKIP_WHEN_STARTING_PROCESSES_UNDER_TSAN();
     QTemporaryDir dir;
     const QString record = dir.filePath("record");
     RecordInto recording(record);
@@ -55,6 +56,7 @@ TEST(Shell, StartsDetachedWithArgumentsVerbatimInTheGivenFolder)
 
 TEST(Shell, MissingProgramIsReported)
 {
+    SKIP_WHEN_STARTING_PROCESSES_UNDER_TSAN();
     EXPECT_FALSE(platform::Shell::Start("NoSuchProgram.exe"));
     EXPECT_FALSE(platform::Shell::Start(""));
 }
@@ -66,6 +68,7 @@ TEST(Elevation, AdministratorMeansEffectiveRoot)
 
 TEST(Elevation, RestartGoesThroughTheLauncherWithTheDisplayAndArgumentList)
 {
+    SKIP_WHEN_STARTING_PROCESSES_UNDER_TSAN();
     QTemporaryDir dir;
     const QString record = dir.filePath("record");
     RecordInto recording(record);
@@ -111,6 +114,7 @@ TEST(TouchKeyboard, ResolvesTheConfiguredProgramElseTheDefaultOnPath)
 
 TEST(TouchKeyboard, StartsTheConfiguredCommandOrNothing)
 {
+    SKIP_WHEN_STARTING_PROCESSES_UNDER_TSAN();
     QTemporaryDir dir;
     const QString record = dir.filePath("record");
     RecordInto recording(record);

@@ -35,6 +35,7 @@ int StartAnotherInstance(const QString& name, const QString& folder)
 
 TEST(SingleInstance, SecondStartRaisesTheFirstAndLearnsToExit)
 {
+    SKIP_WHEN_STARTING_PROCESSES_UNDER_TSAN();
     QTemporaryDir folder;
     const QString name = "Tazunadeck";
 
