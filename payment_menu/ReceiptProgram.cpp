@@ -1,12 +1,12 @@
 #include "ReceiptProgram.h"
 
+#include "platform/Shell.h"
+
 #include <QDir>
-#include <QProcess>
 
 bool StartReceiptProgram(const QString& programFolder, const QString& argument)
 {
-    // Started directly with an argument list, never through a shell: the
-    // argument holds a trailing blank the program expects as it is.
-    const QString program = QDir(programFolder).filePath(QStringLiteral("Prentova"));
-    return QProcess::startDetached(program, {argument});
+    // An argument list, never a shell: the argument's trailing blank reaches
+    // the program as it is.
+    return platform::Shell::Start(QDir(programFolder).filePath(QStringLiteral("Prentova.exe")), {argument});
 }

@@ -226,7 +226,7 @@ TEST_F(SettlementStoreTest, HistoryFiltersByKindAndDay)
     EXPECT_FALSE(store.SelectSettlement(99).has_value());
 }
 
-TEST_F(SettlementStoreTest, InsertFromAWorkerRunsOnTheUiThread)
+TEST_F(SettlementStoreTest, InsertFromAWorkerIsHandedToTheWaitingUiThread)
 {
     Td_settlement store(folder_);
     store.EnsureSchema();
