@@ -157,7 +157,6 @@ void DBUtil::ClearSql()
 bool DBUtil::SelectRow(const QString& statement)
 {
     Query.Close();
-    Query.ClearSQL();
     Query.SetSQL(statement);
     hasRows_ = false;
     try {
