@@ -141,8 +141,10 @@ void DBUtilBase::Rollback()
 // ---------------------------------------------------------------------------
 
 DBUtil::DBUtil(QObject* owner, const QString& logFileName, const QString& definitionsFile)
-    : DBUtilBase(owner, definitionsFile), logFileName_(logFileName)
+    : DBUtilBase(owner, definitionsFile)
 {
+    if (!logFileName.isEmpty())
+        LogEx = std::make_unique<LogOutPutEx>(logFileName);
 }
 
 DBUtil::~DBUtil() = default;
@@ -155,7 +157,6 @@ void DBUtil::ClearSql()
 bool DBUtil::SelectRow(const QString& statement)
 {
     Query.Close();
-    Query.ClearSQL();
     Query.SetSQL(statement);
     hasRows_ = false;
     try {
@@ -283,9 +284,6 @@ QString DBUtil::LogLine(const QString& text)
 
 void DBUtil::WriteLog(const QString& text, int level)
 {
-    // Statement errors go to the append log only when one was asked for.
-    if (logFileName_.isEmpty())
-        return;
-    (void)level;
-    (void)LogLine(text);
+    if (LogEx)
+        LogEx->Write(LogLine(text), level);
 }

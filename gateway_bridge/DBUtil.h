@@ -14,6 +14,7 @@
 #pragma once
 
 #include "DBQuery.h"
+#include "LogOutPutEx.h"
 
 #include "platform/PgConnection.h"
 #include "platform/PgConnectionManager.h"
@@ -21,6 +22,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 // The value that binds SQL NULL, whatever the parameter's type.
 inline constexpr const char* kDbNullValue = "####DB_NULL####";
@@ -93,11 +96,12 @@ public:
 
     // The line written to the append log: host program name + ":" + text.
     static QString LogLine(const QString& text);
+    // Nothing without LogEx.
     void WriteLog(const QString& text, int level);
 
     QStringList ParamValues;
+    std::unique_ptr<LogOutPutEx> LogEx; // only when a log-file name was given
 
 private:
     bool hasRows_ = false;
-    QString logFileName_;
 };

@@ -1,6 +1,7 @@
 // The two exports that give a POS host access to the library's database
 // layer. They need no QApplication: nothing here touches a widget.
 #include "DBUtil.h"
+#include "WalletTable.h"
 
 #include "shared/VelumoExports.h"
 
@@ -15,7 +16,12 @@ namespace {
 // others rather than for a wallet of its own.
 std::vector<int> PayCheckKinds()
 {
-    return {7, 11, 4, 13, 15, 17, 19, 51};
+    std::vector<int> kinds;
+    for (int i = 0; i < WalletCount; ++i) {
+        if (WalletTable[i].enabled && i != GenericWalletIndex)
+            kinds.push_back(WalletTable[i].payKind);
+    }
+    return kinds;
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 #include "PosTestDatabase.h"
 
 #include "platform/Registry.h"
+#include "platform/Text.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using platform::PgError;
 
@@ -329,4 +331,32 @@ TEST_F(DBUtilTest, CommitErrorRaisesAndKeepsTheObjectConnected)
     EXPECT_TRUE(db->Connected());
     EXPECT_NO_THROW(db.reset()) << "destruction never raises";
     EXPECT_EQ(Rows("qrmst"), 0);
+}
+
+TEST_F(DBUtilTest, StatementErrorsGoToTheAppendLogWhenOneWasNamed)
+{
+    WriteOwnDefinition();
+    const QString logPath = dir_.filePath(QStringLiteral("db.log"));
+    {
+        DBUtil db(nullptr, logPath, QString());
+        ASSERT_TRUE(db.Connect(true, QString(), QString()));
+        db.ParamValues = {QStringLiteral("abc")};
+        EXPECT_THROW(db.SelectRow(QStringLiteral("SELECT :STR_a FROM no_such_table")), PgError);
+        ASSERT_TRUE(db.Connect(true, QString(), QString()));
+        db.ParamValues = {QStringLiteral("x")};
+        EXPECT_THROW(db.SelectRow(QStringLiteral("SELECT :INT_a")), DBDataError) << "not logged";
+    }
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = platform::Text::FromCp932(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    const QString head = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).completeBaseName() + u':';
+    for (const QString& line : lines) {
+        EXPECT_TRUE(line.contains(QStringLiteral(" [ERR] ") + head)) << line.toStdString();
+    }
+    EXPECT_TRUE(lines[0].endsWith(head + QStringLiteral("DBエラー SelectRow()")));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("no_such_table")));
+    EXPECT_TRUE(lines[2].endsWith(head + QStringLiteral("SELECT :STR_a FROM no_such_table")));
+    EXPECT_TRUE(lines[3].endsWith(head + QStringLiteral("42P01")));
+    EXPECT_TRUE(lines[4].endsWith(head + QString(100, u'*')));
 }
