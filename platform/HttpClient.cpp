@@ -230,6 +230,11 @@ HttpClient::HttpClient(HttpOptions options)
     : options_(std::move(options))
     , impl_(std::make_unique<Impl>())
 {
+    const HttpOptions defaults;
+    if (options_.connectTimeout.count() <= 0)
+        options_.connectTimeout = defaults.connectTimeout;
+    if (options_.totalTimeout.count() <= 0)
+        options_.totalTimeout = defaults.totalTimeout;
     GlobalInit();
     impl_->multi = curl_multi_init();
     if (!options_.caFile.empty())
@@ -261,7 +266,6 @@ HttpResponse HttpClient::Get(const std::string& url)
     if (!easy)
         return Failure(HttpError::Transfer, CURLE_FAILED_INIT, "HTTP layer could not be initialised");
     CURL* e = easy.get();
-    const HttpOptions defaults;
     std::string body;
     const std::string noProxy = NoProxyList();
 
@@ -273,8 +277,8 @@ HttpResponse HttpClient::Get(const std::string& url)
     curl_easy_setopt(e, CURLOPT_NOPROXY, noProxy.c_str());
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(options_.connectTimeout, defaults.connectTimeout));
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, Milliseconds(options_.totalTimeout, defaults.totalTimeout));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout.count()));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.totalTimeout.count()));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &AppendBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &body);
     if (!impl_->extraCas.empty()) {

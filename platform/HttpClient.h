@@ -79,6 +79,7 @@ public:
     void Abort();
     bool IsAborted() const { return aborted_.load(); }
 
+    // The options in force: a zero or negative limit already replaced by the default.
     const HttpOptions& Options() const { return options_; }
 
 private:

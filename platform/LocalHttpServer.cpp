@@ -120,6 +120,12 @@ bool LocalHttpServer::Start(std::uint16_t port)
     server->set_read_timeout(1, 0);
     server->set_write_timeout(1, 0);
     server->set_address_family(AF_INET);
+    // SO_REUSEADDR alone: rebinding right after a stop works, while a port that
+    // another program (or another server of ours) holds is refused, not shared.
+    server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     const std::string anyPath = R"([\s\S]*)";
     auto serve = [this](const httplib::Request& request, httplib::Response& response) {
         impl_->Serve(request, response);
@@ -159,6 +165,11 @@ void LocalHttpServer::Stop()
     if (!impl_->server)
         return;
     impl_->accepting.store(false);
+    // The server's stop() does nothing before its listen loop has begun, and a
+    // loop begun after it would accept for ever: wait until the loop runs.
+    WaitServingSynchronize([impl = impl_.get()] {
+        return impl->server->is_running() || impl->listenerDone.load();
+    });
     impl_->server->stop();
     // listen_after_bind returns only after the pool has joined every connection
     // thread; a handler among them may be waiting in Synchronize for this very

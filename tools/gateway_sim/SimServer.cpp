@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 
 namespace gateway_sim {
 
@@ -72,6 +73,10 @@ SimServer::SimServer(GatewayConfig config, const TestPki& pki)
     server_->set_read_timeout(5, 0);
     server_->set_write_timeout(5, 0);
     server_->set_address_family(AF_INET);
+    server_->set_socket_options([](socket_t sock) {   // no SO_REUSEPORT: a taken port must fail
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 
     const std::string anyPath = R"([\s\S]*)";
     auto route = [this](const httplib::Request& request, httplib::Response& response) {
@@ -113,7 +118,16 @@ int SimServer::Bind(std::uint16_t port)
 
 bool SimServer::Serve()
 {
-    return server_->listen_after_bind();
+    {
+        std::lock_guard lock(stopMutex_);
+        if (stopping_) {
+            serveEnded_ = true;
+            return true;
+        }
+    }
+    const bool served = server_->listen_after_bind();
+    serveEnded_ = true;
+    return served;
 }
 
 void SimServer::Stop()
@@ -123,7 +137,16 @@ void SimServer::Stop()
         stopping_ = true;
     }
     stopSignal_.notify_all();
-    server_->stop();
+    // The server's stop() does nothing before its listen loop has begun and must
+    // run once only: a signal can come at any moment of the start.
+    std::lock_guard lock(serverStopMutex_);
+    if (serverStopped_)
+        return;
+    while (!server_->is_running() && !serveEnded_.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (server_->is_running())
+        server_->stop();
+    serverStopped_ = true;
 }
 
 bool SimServer::Wait(int ms)
@@ -132,8 +155,8 @@ bool SimServer::Wait(int ms)
     return !stopSignal_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
 }
 
-void SimServer::Log(const std::string& method, const std::string& path, const Params& params,
-                    const std::string& step, const std::string& reply, int status)
+long SimServer::LogArrival(const std::string& method, const std::string& path, const Params& params,
+                           const std::string& step, const std::string& reply)
 {
     std::string query;
     nlohmann::ordered_json masked = nlohmann::ordered_json::array();
@@ -143,10 +166,24 @@ void SimServer::Log(const std::string& method, const std::string& path, const Pa
         masked.push_back({key, shown});
     }
     std::lock_guard lock(logMutex_);
-    log_.push_back({{"seq", ++sequence_}, {"method", method}, {"path", path}, {"step", step},
-                    {"query", query}, {"params", masked}, {"reply", reply}, {"status", status}});
-    std::printf("%s %s?%s -> %d %s\n", Printable(method).c_str(), Printable(path).c_str(),
-                Printable(query).c_str(), status, reply.c_str());
+    const long seq = ++sequence_;
+    log_.push_back({{"seq", seq}, {"method", method}, {"path", path}, {"step", step},
+                    {"query", query}, {"params", masked}, {"reply", reply}, {"status", nullptr}});
+    std::printf("#%ld %s %s?%s (%s)\n", seq, Printable(method).c_str(), Printable(path).c_str(),
+                Printable(query).c_str(), reply.c_str());
+    std::fflush(stdout);
+    return seq;
+}
+
+void SimServer::LogAnswer(long seq, int status)
+{
+    std::lock_guard lock(logMutex_);
+    // After a reset the entry is gone; a late answer must not bring it back.
+    for (auto& entry : log_) {
+        if (entry["seq"] == seq)
+            entry["status"] = status;
+    }
+    std::printf("#%ld -> %d\n", seq, status);
     std::fflush(stdout);
 }
 
@@ -155,23 +192,26 @@ void SimServer::HandleGateway(const httplib::Request& request, httplib::Response
     const Params params = ParseQuery(request.target);
     const auto step = StepFromPath(request.path);
     if (!step) {
+        const long seq = LogArrival(request.method, request.path, params, "", "not found");
         response.status = 404;
         response.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
-        Log(request.method, request.path, params, "", "not found", response.status);
+        LogAnswer(seq, response.status);
         return;
     }
     if (request.method != "GET") {
+        const long seq = LogArrival(request.method, request.path, params, StepName(*step), "method not allowed");
         response.status = 405;
         response.set_content("<html><body><h1>405 Method Not Allowed</h1></body></html>", "text/html");
-        Log(request.method, request.path, params, StepName(*step), "method not allowed", response.status);
+        LogAnswer(seq, response.status);
         return;
     }
 
     const auto entry = script_.Next(*step);
     const ReplyKind kind = entry ? entry->reply : ReplyKind::Ok;
+    const long seq = LogArrival(request.method, request.path, params, StepName(*step), ReplyKindName(kind));
     if (entry && entry->delayMs > 0 && !Wait(entry->delayMs)) {
         response.status = 503;
-        Log(request.method, request.path, params, StepName(*step), "stopped", response.status);
+        LogAnswer(seq, response.status);
         return;
     }
 
@@ -202,7 +242,7 @@ void SimServer::HandleGateway(const httplib::Request& request, httplib::Response
     }
     response.status = reply.status;
     response.set_content(reply.body, reply.contentType.c_str());
-    Log(request.method, request.path, params, StepName(*step), ReplyKindName(kind), reply.status);
+    LogAnswer(seq, reply.status);
 }
 
 void SimServer::HandleControl(const httplib::Request& request, httplib::Response& response)

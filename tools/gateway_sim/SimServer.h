@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -40,8 +41,11 @@ public:
 private:
     void HandleGateway(const httplib::Request& request, httplib::Response& response);
     void HandleControl(const httplib::Request& request, httplib::Response& response);
-    void Log(const std::string& method, const std::string& path, const Params& params,
-             const std::string& step, const std::string& reply, int status);
+    // A request is logged when it arrives (a hanging one shows at once) and
+    // completed with its status when answered; returns its sequence number.
+    long LogArrival(const std::string& method, const std::string& path, const Params& params,
+                    const std::string& step, const std::string& reply);
+    void LogAnswer(long seq, int status);
     // Waits up to ms; false when the server is stopping.
     bool Wait(int ms);
 
@@ -56,6 +60,9 @@ private:
     std::mutex stopMutex_;
     std::condition_variable stopSignal_;
     bool stopping_ = false;
+    std::atomic<bool> serveEnded_{false};
+    std::mutex serverStopMutex_;
+    bool serverStopped_ = false;
 };
 
 // Splits the query of a request target into decoded pairs, in the order sent.

@@ -1,0 +1,225 @@
+// The gateway GET against the development gateway over real TLS on loopback.
+#include "platform/HttpClient.h"
+#include "platform/Url.h"
+
+#include "Blackhole.h"
+#include "GatewaySimProcess.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <thread>
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        sim_ = new GatewaySimProcess;
+        started_ = sim_->Start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete sim_;
+        sim_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(started_) << sim_->Output();
+        ASSERT_TRUE(sim_->Reset());
+    }
+
+    static HttpOptions Trusting()
+    {
+        HttpOptions options;
+        options.caFile = sim_->CaFile();
+        return options;
+    }
+    static std::string ActivateUrl()
+    {
+        return Url::Build(sim_->BaseUrl(), "/Terminal/activate",
+                          {{"mid", GatewaySimProcess::kMid},
+                           {"key", GatewaySimProcess::kKey},
+                           {"password", GatewaySimProcess::kPassword},
+                           {"os", "7"}});
+    }
+
+    static inline GatewaySimProcess* sim_ = nullptr;
+    static inline bool started_ = false;
+};
+
+TEST_F(HttpClientTest, TrustedCaReachesTheGatewayByAddressAndByName)
+{
+    for (const std::string host : {"127.0.0.1", "localhost"}) {
+        HttpClient client(Trusting());
+        const auto response = client.Get("https://" + host + ":" + std::to_string(sim_->Port()) + "/_sim/echo");
+        ASSERT_TRUE(response.Ok()) << host << ": " << response.errorText;
+        EXPECT_EQ(response.status, 200);
+        const auto echo = nlohmann::json::parse(response.body);
+        EXPECT_EQ(echo["userAgent"], "MV_Velumo");
+        EXPECT_EQ(echo["method"], "GET");
+    }
+    HttpClient client(Trusting());
+    const auto activated = client.Get(ActivateUrl());
+    ASSERT_TRUE(activated.Ok()) << activated.errorText;
+    EXPECT_EQ(nlohmann::json::parse(activated.body)["statusCode"], "0");
+}
+
+TEST_F(HttpClientTest, UnverifiablePeerIsRefusedBeforeAnyRequestIsSent)
+{
+    QTemporaryDir dir;
+    const std::string notPem = dir.filePath("not-a-ca.pem").toStdString();
+    std::ofstream(notPem) << "this file holds no certificate\n";
+
+    for (const std::string& caFile : {std::string(), dir.filePath("missing.pem").toStdString(), notPem}) {
+        HttpOptions options;
+        options.caFile = caFile;
+        HttpClient client(options);
+        const auto response = client.Get(ActivateUrl());
+        EXPECT_EQ(response.error, HttpError::Tls) << "CA file '" << caFile << "': " << response.errorText;
+        EXPECT_TRUE(response.body.empty());
+    }
+    EXPECT_TRUE(sim_->Log().empty()) << "a request reached the gateway without a verified peer";
+}
+
+TEST_F(HttpClientTest, CertificateForAnotherHostIsRefused)
+{
+    GatewaySimProcess other;
+    ASSERT_TRUE(other.Start({"--cert-host", "gateway.other.invalid"})) << other.Output();
+    HttpOptions options;
+    options.caFile = other.CaFile();
+    HttpClient client(options);
+    const auto response = client.Get(other.BaseUrl() + "/_sim/echo");
+    EXPECT_EQ(response.error, HttpError::Tls) << response.errorText;
+}
+
+TEST_F(HttpClientTest, QueryValuesArriveAsOneValueEachWhateverTheyHold)
+{
+    const Url::QueryItems items{
+        {"qrCode", "2800&amount=1"},
+        {"amount", "1000"},
+        {"blank", "a b+c"},
+        {"marks", "100%#?/=;"},
+        {"japanese", "楽天Pay ￥1,000"},
+        {"empty", ""},
+    };
+    HttpClient client(Trusting());
+    const auto response = client.Get(Url::Build(sim_->BaseUrl(), "/_sim/echo", items));
+    ASSERT_TRUE(response.Ok()) << response.errorText;
+    const auto params = nlohmann::json::parse(response.body)["params"];
+    ASSERT_EQ(params.size(), items.size()) << params.dump();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(params[i][0], items[i].first);
+        EXPECT_EQ(params[i][1], items[i].second);
+    }
+}
+
+TEST_F(HttpClientTest, RepliesAreHandedBackAsTheyCameWhateverTheirStatus)
+{
+    std::string longJapanese;
+    for (int i = 0; i < 1500; ++i)
+        longJapanese += "あ";   // 4500 bytes: characters straddle every read boundary
+    const struct {
+        nlohmann::json script;
+        long status;
+        std::string body;
+    } cases[] = {
+        {{{"step", "activate"}, {"reply", "empty"}}, 200, ""},
+        {{{"step", "activate"}, {"reply", "notjson"}}, 200, "Service temporarily unavailable"},
+        {{{"step", "activate"}, {"reply", "raw"}, {"status", 200}, {"body", longJapanese}}, 200, longJapanese},
+        {{{"step", "activate"}, {"reply", "raw"}, {"status", 302}, {"body", "moved"}}, 302, "moved"},
+    };
+    HttpClient client(Trusting());
+    for (const auto& c : cases) {
+        ASSERT_TRUE(sim_->Script(c.script));
+        const auto response = client.Get(ActivateUrl());
+        ASSERT_TRUE(response.Ok()) << c.script.dump() << ": " << response.errorText;
+        EXPECT_EQ(response.status, c.status) << c.script.dump();
+        EXPECT_EQ(response.body, c.body) << c.script.dump();
+    }
+
+    ASSERT_TRUE(sim_->Script({{"step", "activate"}, {"reply", "html500"}}));
+    const auto page = client.Get(ActivateUrl());
+    ASSERT_TRUE(page.Ok()) << page.errorText;
+    EXPECT_EQ(page.status, 500);
+    EXPECT_NE(page.body.find("<html>"), std::string::npos);
+}
+
+TEST_F(HttpClientTest, HungGatewayEndsInATimeoutNotAFrozenTill)
+{
+    ASSERT_TRUE(sim_->Script({{"step", "activate"}, {"reply", "hang"}, {"hangMs", 60000}}));
+    HttpOptions options = Trusting();
+    options.totalTimeout = 500ms;
+    HttpClient client(options);
+    const auto started = Clock::now();
+    const auto response = client.Get(ActivateUrl());
+    EXPECT_EQ(response.error, HttpError::Timeout) << response.errorText;
+    EXPECT_LT(Clock::now() - started, 20s);
+}
+
+TEST_F(HttpClientTest, ZeroOrNegativeLimitsBecomeTheDefaultsNotWaitingForEver)
+{
+    HttpOptions options = Trusting();
+    options.connectTimeout = 0ms;
+    options.totalTimeout = -5ms;
+    HttpClient client(options);
+    EXPECT_EQ(client.Options().connectTimeout, HttpOptions().connectTimeout);
+    EXPECT_EQ(client.Options().totalTimeout, HttpOptions().totalTimeout);
+    EXPECT_GT(client.Options().totalTimeout, 0ms);
+    EXPECT_TRUE(client.Get(ActivateUrl()).Ok());
+}
+
+TEST_F(HttpClientTest, ConnectLimitEndsAConnectThatIsNeverAnswered)
+{
+    Blackhole hole;
+    if (!hole.Ready())
+        GTEST_SKIP() << "this kernel completes connects to a full accept queue";
+    HttpOptions options = Trusting();
+    options.connectTimeout = 300ms;
+    HttpClient client(options);
+    const auto started = Clock::now();
+    const auto response = client.Get("https://127.0.0.1:" + std::to_string(hole.Port()) + "/");
+    EXPECT_EQ(response.error, HttpError::Timeout) << response.errorText;
+    EXPECT_LT(Clock::now() - started, 20s);
+}
+
+TEST_F(HttpClientTest, AbortFromAnotherThreadEndsTheRequestAtOnceAndForGood)
+{
+    ASSERT_TRUE(sim_->Script({{"step", "activate"}, {"reply", "hang"}, {"hangMs", 60000}}));
+    HttpClient client(Trusting());
+    auto running = std::async(std::launch::async, [&] { return client.Get(ActivateUrl()); });
+
+    // Abort only once the request hangs inside the gateway.
+    for (int i = 0; i < 500 && sim_->Log().empty(); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(sim_->Log().empty()) << "the request never reached the gateway";
+    const auto aborted = Clock::now();
+    client.Abort();
+    ASSERT_EQ(running.wait_for(20s), std::future_status::ready) << "Abort did not end the request";
+    EXPECT_LT(Clock::now() - aborted, 5s);
+    EXPECT_EQ(running.get().error, HttpError::Aborted);
+
+    const auto later = client.Get(ActivateUrl());
+    EXPECT_EQ(later.error, HttpError::Aborted);
+    EXPECT_EQ(sim_->Log().size(), 1u) << "an aborted client sent another request";
+}
+
+TEST_F(HttpClientTest, OnlyHttpAndHttpsAreRequested)
+{
+    HttpClient client(Trusting());
+    for (const char* url : {"file:///etc/hostname", "ftp://127.0.0.1/", "127.0.0.1/_sim/echo", ""})
+        EXPECT_EQ(client.Get(url).error, HttpError::InvalidUrl) << url;
+}
+
+} // namespace
