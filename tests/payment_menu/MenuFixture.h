@@ -33,21 +33,15 @@ protected:
         ProgramFolderFixture::TearDown();
     }
 
-    struct MenuSettings {
-        bool useWechatpay = false;
-        bool useAlipay = false;
-        bool returnMenu = false;
-        bool printReceipt = false;
-        QByteArray extra; // more lines for section "menu"
-    };
-
-    void WriteMenuSettings(const MenuSettings& s)
+    // Tazunadeck.ini with both sections; `menuExtra` adds lines to section "menu".
+    void WriteMenuSettings(bool useWechatpay, bool useAlipay, bool returnMenu = false, bool printReceipt = false,
+        const QByteArray& menuExtra = QByteArray())
     {
         const auto flag = [](bool on) { return QByteArray(on ? "1" : "0"); };
         WriteFile("Tazunadeck.ini",
-            "[menu]\r\nuseWechatpay=" + flag(s.useWechatpay) + "\r\nuseAlipay=" + flag(s.useAlipay)
-                + "\r\nreturnMenu=" + flag(s.returnMenu) + "\r\n" + s.extra + "[print]\r\nprintReceipt="
-                + flag(s.printReceipt) + "\r\nstationNo=000\r\ncharsPerRow=42\r\n");
+            "[menu]\r\nuseWechatpay=" + flag(useWechatpay) + "\r\nuseAlipay=" + flag(useAlipay)
+                + "\r\nreturnMenu=" + flag(returnMenu) + "\r\n" + menuExtra + "[print]\r\nprintReceipt="
+                + flag(printReceipt) + "\r\nstationNo=000\r\ncharsPerRow=42\r\n");
     }
 
     // Creates the forms and shows the menu, as the program does at start.
@@ -99,6 +93,20 @@ protected:
     {
         for (const QChar c : keys)
             Key(Entry(), c == u'-' ? Qt::Key_Minus : Qt::Key_0 + (c.unicode() - u'0'), QString(c));
+    }
+
+    // What a stand-in program recorded, waiting (bounded) for `runs` runs: it
+    // runs detached.
+    QStringList ProgramRecord(const char* program, int runs) const
+    {
+        QStringList lines;
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            lines = QString::fromUtf8(ReadFile(File(program) + QStringLiteral(".args"))).split(u'\n', Qt::SkipEmptyParts);
+            if (lines.count(QStringLiteral("1")) >= runs)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return lines;
     }
 
     QString MemoText() { return Find<QPlainTextEdit>(Entry(), "Memo1")->toPlainText(); }
