@@ -1,9 +1,13 @@
+#include "WinMain.h"
+
 #include <QApplication>
-#include <QMessageBox>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMessageBox::information(nullptr, QStringLiteral("Tazunadeck"), QStringLiteral("準備中です。"));
-    return 0;
+    app.setApplicationName(QStringLiteral("Tazunadeck"));
+    // The menu quits only when its main window closes, not when a customer
+    // display or the amount entry is the last window left.
+    app.setQuitOnLastWindowClosed(false);
+    return WinMain(app);
 }

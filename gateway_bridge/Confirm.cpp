@@ -1,0 +1,157 @@
+#include "Confirm.h"
+
+#include "AmountFormat.h"
+#include "ControlAccess.h"
+#include "Pictures.h"
+#include "WalletTable.h"
+#include "controls/InterimControls.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+
+TfrmConfirm* frmConfirm = nullptr;
+
+namespace {
+
+constexpr int kExecute = 1;
+constexpr int kCancel = 2;
+
+QFont PixelFont(int pixels)
+{
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QLabel* NewPanel(QWidget* parent, const char* name, const QString& caption, const QRect& geometry, const QColor& colour)
+{
+    auto* panel = new QLabel(caption, parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setGeometry(geometry);
+    panel->setAlignment(Qt::AlignCenter);
+    panel->setFont(PixelFont(25));
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, colour);
+    panel->setPalette(palette);
+    return panel;
+}
+
+QLineEdit* NewField(QWidget* parent, const char* name, const QRect& geometry, int fontPixels)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(geometry);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    edit->setFont(PixelFont(fontPixels));
+    return edit;
+}
+
+} // namespace
+
+TfrmConfirm::TfrmConfirm(QWidget* owner, int walletIndex)
+    : QDialog(owner)
+    , walletIndex_(walletIndex)
+{
+    const WalletInfo& wallet = WalletTable[walletIndex];
+    setObjectName(QStringLiteral("frmConfirm"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(560, 431);
+    setFont(PixelFont(16));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ToQColor(wallet.formColor));
+    setPalette(palette);
+    setWindowIcon(QIcon(QPixmap::fromImage(LoadPicture(wallet.iconName))));
+
+    img1 = new QLabel(this);
+    img1->setObjectName(QStringLiteral("img1"));
+    img1->setGeometry(236, 20, 87, 87);
+    img1->setScaledContents(true);
+    img1->setPixmap(QPixmap::fromImage(LoadPicture(wallet.pngImageB)));
+
+    const QColor panelColour = ToQColor(wallet.panelColor);
+    pnl1 = NewPanel(this, "pnl1", QStringLiteral("金額"), QRect(40, 127, 150, 41), panelColour);
+    edt1 = NewField(this, "edt1", QRect(208, 128, 312, 41), 29);
+    edt1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    pnl2 = NewPanel(this, "pnl2", QStringLiteral("バーコード"), QRect(40, 199, 150, 41), panelColour);
+    edt2 = NewField(this, "edt2", QRect(208, 200, 312, 41), 16);
+    pnl3 = NewPanel(this, "pnl3", QStringLiteral("店員名"), QRect(40, 271, 150, 41), panelColour);
+    edt3 = NewField(this, "edt3", QRect(208, 272, 312, 41), 16);
+
+    plbtn1 = NewPlButton(this, QStringLiteral("plbtn1"), QStringLiteral("支払"));
+    plbtn1->setGeometry(280, 344, 240, 65);
+    plbtn1->setFocusPolicy(Qt::NoFocus);
+    OnButtonClick(plbtn1, this, [this] { done(kExecute); });
+
+    plbtn2 = NewPlButton(this, QStringLiteral("plbtn2"), QStringLiteral("中止"));
+    plbtn2->setGeometry(40, 344, 150, 65);
+    plbtn2->setFocusPolicy(Qt::NoFocus);
+    OnButtonClick(plbtn2, this, [this] { done(kCancel); });
+}
+
+void TfrmConfirm::RemoteCancel()
+{
+    if (isVisible())
+        done(kCancel);
+}
+
+void TfrmConfirm::RemoteExecute()
+{
+    // Only a showing dialog can be answered; a late command leaves no trace
+    // for the next showing.
+    if (isVisible())
+        done(kExecute);
+}
+
+void TfrmConfirm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TfrmConfirm::FormShow()
+{
+    QString caption = WalletTable[walletIndex_].displayName.toString();
+    QString amountText;
+    QPalette amountPalette = edt1->palette();
+    if (Amount < 0) {
+        Amount = -Amount;
+        amountText = QStringLiteral("\\-");
+        amountPalette.setColor(QPalette::Text, Qt::red);
+        SetButtonCaption(plbtn1, QStringLiteral("返金"));
+        pnl2->setText(QStringLiteral("取引番号"));
+    } else {
+        amountText = QStringLiteral("\\");
+        amountPalette.setColor(QPalette::Text, Qt::black);
+        SetButtonCaption(plbtn1, QStringLiteral("支払"));
+        pnl2->setText(QStringLiteral("バーコード"));
+    }
+    edt1->setPalette(amountPalette);
+    caption += ButtonCaption(plbtn1);
+    pnl1->setText(ButtonCaption(plbtn1) + QStringLiteral("金額"));
+    if (Demo)
+        caption += QStringLiteral("(デモモード)");
+    setWindowTitle(caption);
+    edt1->setText(amountText + FormatThousands(Amount));
+    edt2->setText(PayCode);
+    edt3->setText(StaffName);
+}
+
+void TfrmConfirm::closeEvent(QCloseEvent* event)
+{
+    // The close box stops the payment like "中止".
+    event->ignore();
+    done(kCancel);
+}
+
+void TfrmConfirm::keyPressEvent(QKeyEvent* event)
+{
+    // No key answers the confirmation; Escape included.
+    event->accept();
+}

@@ -1,0 +1,23 @@
+// The box "通信テスト" shown while the communication test runs.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+class TfrmServiceCheckNow : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TfrmServiceCheckNow(QWidget* owner);
+
+    QLabel* Label1 = nullptr;
+    QPushButton* Button1 = nullptr;
+
+    // "中止", also called by the result handling when the test has ended.
+    void Button1Click();
+
+public slots:
+    void reject() override;
+};

@@ -1,0 +1,38 @@
+#include "MenuProgram.h"
+
+#include "Td_settlement.h"
+#include "Tf_0.h"
+#include "Tf_1_3.h"
+
+#include "platform/DynamicLibrary.h"
+
+#include <QDir>
+
+MenuProgram::MenuProgram(const QString& programFolder)
+    : programFolder_(programFolder.isEmpty() ? platform::ExecutableFolder() : programFolder)
+{
+    // The main menu first: its creation reads the settings that the other
+    // forms rely on.
+    menu_ = std::make_unique<Tf_0>(*this);
+    f_0 = menu_.get();
+    entry_ = std::make_unique<Tf_1_3>(*this);
+    f_1_3 = entry_.get();
+    store_ = std::make_unique<Td_settlement>(programFolder_);
+    d_settlement = store_.get();
+}
+
+MenuProgram::~MenuProgram()
+{
+    // The entry form may still refer to the menu and the store while it closes.
+    entry_.reset();
+    f_1_3 = nullptr;
+    menu_.reset();
+    f_0 = nullptr;
+    store_.reset();
+    d_settlement = nullptr;
+}
+
+QString MenuProgram::FilePath(const QString& name) const
+{
+    return QDir(programFolder_).filePath(name);
+}

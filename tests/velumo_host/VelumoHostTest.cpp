@@ -1,0 +1,259 @@
+// The payment library through its exports, loaded with dlopen the way the
+// menu program loads it, with its real dialogs answered on screen.
+#include "ModalDriver.h"
+#include "VelumoLibrary.h"
+#include "VelumoWorkFolder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QRegularExpression>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+QString TransId(const PaymentResult& r)
+{
+    return QString::fromLatin1(r.transId, int(strnlen(r.transId, sizeof r.transId)));
+}
+
+bool IsInitial(const PaymentResult& r)
+{
+    const PaymentResult initial = PaymentResultInitial();
+    return std::memcmp(&r, &initial, sizeof r) == 0;
+}
+
+void ExpectDriverDone(const ModalDriver& driver)
+{
+    EXPECT_TRUE(driver.Finished()) << "answered: " << driver.Seen().join(" | ").toStdString()
+                                   << "\non screen: " << driver.Stuck().toStdString();
+    EXPECT_FALSE(driver.TimedOut());
+}
+
+// Threads of the process, without Qt's global pool: its idle workers (Qt
+// scales pictures on them) come and go on their own and run no code of ours.
+int ThreadCount()
+{
+    int count = 0;
+    const QString tasks = QStringLiteral("/proc/self/task/");
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks + task + QStringLiteral("/comm"));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() != "Thread (pooled)")
+            ++count;
+    }
+    return count;
+}
+
+// Closes the payment dialog from stage 1 with F1 and leaves the stop notice.
+void CloseFromStageOne(ModalDriver& driver)
+{
+    driver.On(QStringLiteral("frmVelumo"), [](QWidget*) { ui::Key(Qt::Key_F1); })
+        .On(
+            QStringLiteral("frmConfirmRetry"), [](QWidget* w) { ui::Click(w, QStringLiteral("plButton1")); },
+            QStringLiteral("中止しました"));
+}
+
+} // namespace
+
+TEST(VelumoHost, RefusalsComeInTheirOrderAndReturnTheInitialRecord)
+{
+    struct Case {
+        int32_t amount;
+        const char* transNo;
+        int32_t wallet;
+        QString text;
+    };
+    const QString zero = QStringLiteral("金額が0円だと決済処理を行いません");
+    const QString nineDigits = QStringLiteral("金額が9桁以上だと決済処理できません");
+    const QString badNumber = QStringLiteral("取引番号が不正です");
+    const QString disabled = QStringLiteral("指定の決済は現在ご利用いただけません。");
+    const Case cases[] = {
+        {0, "", 0, zero},
+        {100000000, "", 0, nineDigits},
+        {-100000000, "", 0, nineDigits},
+        {-5000, "123456", 0, badNumber},
+        {-5000, "A1234567", 0, badNumber},
+        {1000, "", 7, disabled},
+        // The amount is judged before the number, the number before the wallet.
+        {0, "x", 7, zero},
+        {-5000, "12", 7, badNumber},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString() + " amount " + std::to_string(c.amount));
+        VelumoWorkFolder folder;
+        VelumoLibrary velumo;
+        ASSERT_TRUE(velumo.Loaded()) << velumo.Error();
+        bool retryHidden = false;
+        ModalDriver driver;
+        driver.On(
+            QStringLiteral("frmConfirmRetry"),
+            [&](QWidget* w) {
+                retryHidden = !ui::Child(w, QStringLiteral("plButton2"))->isVisible();
+                ui::Click(w, QStringLiteral("plButton1"));
+            },
+            c.text);
+        const PaymentResult result = velumo.Pay(c.amount, 0, false, "staff", c.transNo, c.wallet);
+        ExpectDriverDone(driver);
+        EXPECT_TRUE(retryHidden);
+        EXPECT_TRUE(IsInitial(result));
+        // Even a refused call leaves its banner and end line.
+        const QStringList log = folder.LogMessages();
+        ASSERT_GE(log.size(), 2);
+        EXPECT_TRUE(log.front().startsWith(QStringLiteral("◆◇ Velumo (")));
+        EXPECT_EQ(log.back(), QStringLiteral("◆◇ Velumo\u3000終了 ◇◆"));
+    }
+}
+
+TEST(VelumoHost, AmountsAndNumbersAtTheEdgesReachTheDialog)
+{
+    struct Case {
+        int32_t amount;
+        const char* transNo;
+        bool demo;
+    };
+    const Case cases[] = {
+        {99999999, "", false},          {-99999999, "", false},
+        {-5000, "1234567", false},      {-5000, "12345678901234", false},
+        {-5000, "1234567ABC", false},   {-5000, nullptr, false},
+        {-5000, "not-a-number", true},  {1000, "ABC", false}, // a payment never tests the number
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.amount) + " " + (c.transNo ? c.transNo : "(null)"));
+        VelumoWorkFolder folder(AlipayKeys{{QStringLiteral("DemoMode"), c.demo ? QStringLiteral("yes") : QStringLiteral("NO")}});
+        VelumoLibrary velumo;
+        ASSERT_TRUE(velumo.Loaded()) << velumo.Error();
+        ModalDriver driver;
+        CloseFromStageOne(driver);
+        const PaymentResult result = velumo.Pay(c.amount, 0, false, nullptr, c.transNo, 0);
+        ExpectDriverDone(driver);
+        EXPECT_TRUE(IsInitial(result));
+    }
+}
+
+TEST(VelumoHost, DemoPaymentReturnsTheDemoRecordAndLogsTheCodeMasked)
+{
+    VelumoWorkFolder folder(AlipayKeys{{QStringLiteral("DemoMode"), QStringLiteral("YES")}});
+    VelumoLibrary velumo;
+    ASSERT_TRUE(velumo.Loaded()) << velumo.Error();
+    auto** live = static_cast<void**>(velumo.DataSymbol("_frmVelumo"));
+    ASSERT_NE(live, nullptr);
+
+    void* liveDuringCall = nullptr;
+    QString caption;
+    ModalDriver driver;
+    driver.On(QStringLiteral("frmVelumo"), [&](QWidget* w) {
+        liveDuringCall = *live;
+        caption = w->windowTitle();
+        // A scanner types full-width characters at full speed, then Enter.
+        ui::Type(QStringLiteral("ＡＢＣ１２３４５６７８９"));
+        ui::Key(Qt::Key_Return);
+    });
+    const PaymentResult result = velumo.Pay(1234, 0, false, "staff", "", 0);
+    ExpectDriverDone(driver);
+
+    EXPECT_EQ(result.amount, 1234);
+    EXPECT_EQ(result.recordId, -1);
+    EXPECT_EQ(result.payKind, 8); // the demo kind of Alipay
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^DEMO\\d{14}$")).match(TransId(result)).hasMatch())
+        << TransId(result).toStdString();
+    EXPECT_EQ(caption, QStringLiteral("Alipay(U)"));
+    EXPECT_EQ(liveDuringCall != nullptr, true);
+    EXPECT_EQ(*live, nullptr);
+
+    const QStringList log = folder.LogMessages();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.front().startsWith(QStringLiteral("◆◇ Velumo (Alipay モード) 開始 ◇◆  Dll:")));
+    EXPECT_TRUE(log.front().endsWith(QStringLiteral(" Mvpos:"))); // no POS program beside us
+    // The code is logged as scanned, before its half-width conversion.
+    EXPECT_TRUE(log.contains(QStringLiteral("ＡＢＣ１****６７８９")));
+    EXPECT_FALSE(log.join('\n').contains(QStringLiteral("２３４５")));
+    EXPECT_TRUE(log.contains(QStringLiteral("結果：成功(デモモード)")));
+    EXPECT_TRUE(log.contains(QStringLiteral("決済が完了しました。")));
+    EXPECT_EQ(log.back(), QStringLiteral("◆◇ Velumo\u3000終了 ◇◆"));
+}
+
+TEST(VelumoHost, TrainingRefundBySlipReturnsTheRefundRecord)
+{
+    VelumoWorkFolder folder;
+    VelumoLibrary velumo;
+    ASSERT_TRUE(velumo.Loaded()) << velumo.Error();
+    ModalDriver driver;
+    driver
+        .On(QStringLiteral("frmVelumo"),
+            [](QWidget* w) {
+                // The refund layout: slip number first, then execute.
+                ui::Type(QStringLiteral("12"), ui::Child(w, QStringLiteral("ned1")));
+                ui::Key(Qt::Key_F10);
+            });
+    const PaymentResult result = velumo.Pay(-5000, 0, true, "", "12345678", 0);
+    ExpectDriverDone(driver);
+    EXPECT_EQ(result.amount, -5000);
+    EXPECT_EQ(result.payKind, 8);
+    EXPECT_EQ(result.recordId, -1);
+    EXPECT_EQ(TransId(result), QString()); // a refund takes no demo transaction id
+}
+
+TEST(VelumoHost, WalletOutsideTheTableIsRefusedBeforeAnythingIsRead)
+{
+    for (int32_t wallet : {-1, 21, 1000}) {
+        VelumoWorkFolder folder;
+        VelumoLibrary velumo;
+        ASSERT_TRUE(velumo.Loaded()) << velumo.Error();
+        ModalDriver driver;
+        driver.On(
+            QStringLiteral("Notice"), [](QWidget* w) { ui::AnswerMessageBox(w, true); },
+            QStringLiteral("指定の決済は現在ご利用いただけません。"));
+        const PaymentResult result = velumo.Pay(1000, 0, false, "", "", wallet);
+        ExpectDriverDone(driver);
+        EXPECT_TRUE(IsInitial(result));
+        EXPECT_FALSE(QFileInfo::exists(folder.LogPath()));
+    }
+}
+
+TEST(VelumoHost, ServiceCheckWithoutAccountValuesTellsTheOperatorInAMessageBox)
+{
+    VelumoWorkFolder folder;
+    folder.WriteRegistry(QStringLiteral("[SOFTWARE\\MORVANE\\MV]\nam=\"M0001\"\nap=\"secret\"\n"));
+    VelumoLibrary velumo;
+    ASSERT_TRUE(velumo.Loaded()) << velumo.Error();
+    ModalDriver driver;
+    driver.On(
+        QStringLiteral("Notice"), [](QWidget* w) { ui::AnswerMessageBox(w, true); },
+        QStringLiteral("決済情報が登録されておりません。\n基本設定より登録してください。"));
+    velumo.ServiceCheck();
+    ExpectDriverDone(driver);
+    EXPECT_TRUE(folder.LogMessages().contains(
+        QStringLiteral("決済情報が登録されておりません。\n基本設定より登録してください。")));
+}
+
+TEST(VelumoHost, LoadCallUnloadLeavesNothingBehind)
+{
+    VelumoWorkFolder folder(AlipayKeys{{QStringLiteral("DemoMode"), QStringLiteral("YES")}});
+    // Qt starts a few threads of its own the first time a window is shown;
+    // they belong to the host and stay. Count from the second cycle on.
+    int threadsBefore = 0;
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        if (cycle == 1)
+            threadsBefore = ThreadCount();
+        SCOPED_TRACE(cycle);
+        VelumoLibrary velumo;
+        ASSERT_TRUE(velumo.Loaded()) << velumo.Error();
+        ModalDriver driver;
+        driver.On(QStringLiteral("frmVelumo"), [](QWidget*) {
+            ui::Type(QStringLiteral("1234567890"));
+            ui::Key(Qt::Key_Return);
+        });
+        const PaymentResult result = velumo.Pay(100 + cycle, 0, false, "staff", "", 0);
+        ASSERT_TRUE(driver.Finished());
+        ASSERT_EQ(result.amount, 100 + cycle);
+        ASSERT_TRUE(QApplication::topLevelWidgets().isEmpty());
+        ASSERT_TRUE(velumo.Unload()) << "the library stayed mapped after dlclose";
+    }
+    EXPECT_LE(ThreadCount(), threadsBefore);
+
+}
