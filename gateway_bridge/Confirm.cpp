@@ -4,7 +4,8 @@
 #include "ControlAccess.h"
 #include "Pictures.h"
 #include "WalletTable.h"
-#include "controls/InterimControls.h"
+#include "controls/BlinkLabel.h"
+#include "controls/plButton.h"
 
 #include <QCloseEvent>
 #include <QIcon>

@@ -2,7 +2,8 @@
 
 #include "ControlAccess.h"
 #include "OperatorChoiceLog.h"
-#include "controls/InterimControls.h"
+#include "controls/BlinkLabel.h"
+#include "controls/plButton.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -6,7 +6,8 @@
 #include "Pictures.h"
 #include "Velumo.h"
 #include "WalletTable.h"
-#include "controls/InterimControls.h"
+#include "controls/BlinkLabel.h"
+#include "controls/plButton.h"
 
 #include <QCloseEvent>
 #include <QPlainTextEdit>
@@ -65,7 +66,7 @@ TfrmConfirmRetry::TfrmConfirmRetry(QWidget* owner, int walletIndex)
     BlinkLabel1 = NewBlinkLabel(this, QStringLiteral("BlinkLabel1"), QStringLiteral("決済が完了していません！"));
     BlinkLabel1->setGeometry(0, 344, kClientWidth, 24);
     BlinkLabel1->setFont(PixelFont(24));
-    MakeRed(BlinkLabel1);
+    SetBlinkFontColour(BlinkLabel1, Qt::red);
 
     plButton1 = NewPlButton(this, QStringLiteral("plButton1"), QStringLiteral("前画面へ戻る"));
     plButton1->setGeometry(22, 386, 177, 119);
@@ -77,7 +78,7 @@ TfrmConfirmRetry::TfrmConfirmRetry(QWidget* owner, int walletIndex)
     OnButtonClick(plButton2, this, [this] { plButton2Click(); });
     const QImage picture = LoadPicture(WalletTable[walletIndex].bitmapName);
     if (!picture.isNull())
-        plButton2->setIcon(QIcon(QPixmap::fromImage(picture)));
+        SetButtonPicture(plButton2, picture);
 }
 
 int TfrmConfirmRetry::MemoLineCount() const

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QColor;
+class QImage;
 class QObject;
 class QWidget;
 class TplButton;
@@ -14,6 +16,7 @@ class TBlinkLabel;
 TplButton* NewPlButton(QWidget* parent, const QString& objectName, const QString& caption);
 QString ButtonCaption(const TplButton* button);
 void SetButtonCaption(TplButton* button, const QString& caption);
+void SetButtonPicture(TplButton* button, const QImage& picture);
 // Runs fn on every click of the button; the connection dies with `context`.
 void OnButtonClick(TplButton* button, QObject* context, std::function<void()> fn);
 // A programmatic click, as the operator's.
@@ -22,3 +25,4 @@ void ClickButton(TplButton* button);
 TBlinkLabel* NewBlinkLabel(QWidget* parent, const QString& objectName, const QString& caption);
 void SetBlinkCaption(TBlinkLabel* label, const QString& caption);
 QString BlinkCaption(const TBlinkLabel* label);
+void SetBlinkFontColour(TBlinkLabel* label, const QColor& colour);

@@ -10,7 +10,8 @@
 #include "LogOutPut.h"
 #include "RequestManager.h"
 #include "ServiceCheck.h"
-#include "controls/InterimControls.h"
+#include "controls/BlinkLabel.h"
+#include "controls/plButton.h"
 #include "platform/IniFile.h"
 
 #include <QApplication>
@@ -205,7 +206,7 @@ void TfrmVelumo::BuildForm()
     BlinkLabel1 = NewBlinkLabel(this, QStringLiteral("BlinkLabel1"), QStringLiteral("デモモード"));
     BlinkLabel1->setGeometry(266, 16, 112, 22);
     BlinkLabel1->setFont(PixelFont(21, true));
-    SetFontColour(BlinkLabel1, Qt::red);
+    SetBlinkFontColour(BlinkLabel1, Qt::red);
     BlinkLabel1->hide();
 
     Panel1 = new QFrame(this);

@@ -12,7 +12,8 @@
 #include "RequestManager.h"
 #include "ServiceCheck.h"
 #include "WalletTable.h"
-#include "controls/InterimControls.h"
+#include "controls/BlinkLabel.h"
+#include "controls/plButton.h"
 #include "platform/DateFormat.h"
 
 #include <QCheckBox>
