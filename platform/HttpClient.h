@@ -58,6 +58,8 @@ struct LocalPostOptions {
     std::chrono::milliseconds sendLimit{100};
 };
 
+// One call at a time per client (a worker's own client); only Abort() may come
+// from another thread. Connections are kept between calls of one client.
 class HttpClient {
 public:
     explicit HttpClient(HttpOptions options = {});
