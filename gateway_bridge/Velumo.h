@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -174,6 +175,8 @@ private:
     bool shownOnce_ = false;
     bool inShowEvent_ = false;
     bool stageEntered_ = false;
+    const QEvent* keyInFlight_ = nullptr;
+    QPointer<QWidget> keyReceiver_;
 };
 
 // The one live payment dialog (null between calls). Exported as a data symbol.

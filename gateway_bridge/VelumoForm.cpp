@@ -329,17 +329,22 @@ bool TfrmVelumo::eventFilter(QObject* watched, QEvent* event)
         }
         return false;
     }
+    if (event->type() == QEvent::KeyRelease) {
+        keyInFlight_ = nullptr;
+        return false;
+    }
     if (event->type() != QEvent::KeyPress || destroying_)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || (widget != this && !isAncestorOf(widget)))
         return false;
-    // A key travels from the focused control up to its parents; act on it once.
-    QWidget* first = QApplication::focusWidget();
-    if (!first || (first != this && !isAncestorOf(first)))
-        first = this;
-    if (widget != first)
+    // A key the focused control does not take travels on to its parents; the
+    // form acts on it once, where it first arrived (the handling may move the
+    // focus, so the focus cannot tell the first stop).
+    if (event == keyInFlight_ && keyReceiver_ && widget->isAncestorOf(keyReceiver_))
         return false;
+    keyInFlight_ = event;
+    keyReceiver_ = widget;
     auto* keyEvent = static_cast<QKeyEvent*>(event);
     return FormKeyDown(keyEvent->key(), keyEvent->modifiers());
 }

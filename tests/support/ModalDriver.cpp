@@ -47,7 +47,15 @@ void ModalDriver::Poll()
     if (Finished())
         return;
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || QApplication::activeWindow() != modal)
+    if (!modal || !modal->isVisible())
+        return;
+    // A window is ready once it has been activated (it then has its focus).
+    // The offscreen platform does not activate a window again when a box on
+    // top of it closes; no other window is active then.
+    QWidget* active = QApplication::activeWindow();
+    if (active == modal)
+        modal->setProperty("modalDriverWasActive", true);
+    else if (active || !modal->property("modalDriverWasActive").toBool())
         return;
     const Step& step = steps_[next_];
     if (modal->objectName() != step.objectName)
@@ -69,6 +77,11 @@ void ModalDriver::GiveUp()
 {
     timedOut_ = true;
     timer_.stop();
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* active = QApplication::activeWindow();
+    stuck_ += QStringLiteral("[modal: %1, active: %2, next step: %3]\n")
+                  .arg(modal ? modal->objectName() : QStringLiteral("-"), active ? active->objectName() : QStringLiteral("-"),
+                       Finished() ? QStringLiteral("-") : steps_[next_].objectName);
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible())
             continue;
@@ -109,13 +122,20 @@ static QWidget* KeyTarget(QWidget* target)
         return target;
     if (QWidget* focus = QApplication::focusWidget())
         return focus;
-    return QApplication::activeWindow();
+    QWidget* window = QApplication::activeModalWidget();
+    if (!window)
+        window = QApplication::activeWindow();
+    if (window && window->focusWidget())
+        return window->focusWidget();
+    return window;
 }
 
 void Type(const QString& text, QWidget* target)
 {
     for (const QChar c : text) {
         QWidget* to = KeyTarget(target);
+        if (!to)
+            return;
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(to, &press);
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
@@ -126,6 +146,8 @@ void Type(const QString& text, QWidget* target)
 void Key(int key, Qt::KeyboardModifiers modifiers, QWidget* target)
 {
     QWidget* to = KeyTarget(target);
+    if (!to)
+        return;
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(to, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers);
