@@ -116,6 +116,7 @@ Tf_1_3::Tf_1_3(MenuProgram& program)
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setFocusPolicy(Qt::NoFocus);
     Memo1->setAttribute(Qt::WA_TransparentForMouseEvents);
 
