@@ -288,3 +288,28 @@ TEST(ButtonRender, PictureDisabledEmbossedTransparentUnchanged)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ButtonRender, IconDrawnAtItsPlaceAndEmbossedWhenDisabled)
+{
+    QPixmap pixels(16, 16);
+    pixels.fill(Qt::blue);
+    TplButton b;
+    b.resize(60, 40);
+    b.SetButtonStyle(TplButtonStyle::bsFlatNoFrame);
+    b.SetGradation(false);
+    b.SetColor(clYellow);
+    b.Image()->SetPicture(TPicture::FromIcon(QIcon(pixels), QSize(16, 16)));
+    b.Image()->SetLeft(10);
+    b.Image()->SetTop(5);
+    const QImage img = Render(b);
+    EXPECT_EQ(BoundsOf(img, QColor(Qt::blue)), QRect(10, 5, 16, 16));
+    b.setEnabled(false);
+    const QImage disabled = Render(b);
+    Keep(disabled, QStringLiteral("button-disabled-icon"));
+    EXPECT_EQ(BoundsOf(disabled, QColor(Role(QPalette::Dark))), QRect(10, 5, 16, 16));
+    EXPECT_EQ(Px(disabled, 26, 21), Role(QPalette::Light));
+}
+
+} // namespace
