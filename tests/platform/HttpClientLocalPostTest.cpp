@@ -30,8 +30,13 @@ TEST(HttpClientLocalPostTest, AmountReachesTheDisplayWithTheWholeUrlOnTheRequest
     const std::string url = AmountUrl(display.Port());
     const std::string body = R"({"amountYen":"￥1,234,567"})";
 
+    // What is checked here is the request itself, so a loaded machine must not
+    // trip the 100 ms bounds (they have tests of their own below).
+    LocalPostOptions roomy;
+    roomy.connectLimit = 5s;
+    roomy.sendLimit = 5s;
     HttpClient client;
-    const auto response = client.PostNoReply(url, body);
+    const auto response = client.PostNoReply(url, body, roomy);
     EXPECT_TRUE(response.Ok()) << response.errorText;
 
     ASSERT_TRUE(display.WaitForRequests(1, 5s));
@@ -51,6 +56,8 @@ TEST(HttpClientLocalPostTest, UrlWithoutAUsablePortGoesToTheDefaultPort)
     ASSERT_TRUE(display.Start());
     LocalPostOptions options;
     options.defaultPort = display.Port();
+    options.connectLimit = 5s; // the port rule is under test, not the bounds
+    options.sendLimit = 5s;
     HttpClient client;
     for (const std::string url : {"http://localhost/?n=1", "http://localhost:abc/?n=2", "http://localhost:99999/?n=3"})
         client.PostNoReply(url, "{}", options);
