@@ -231,13 +231,17 @@ TEST(VelumoHost, ServiceCheckWithoutAccountValuesTellsTheOperatorInAMessageBox)
         QStringLiteral("決済情報が登録されておりません。\n基本設定より登録してください。")));
 }
 
-TEST(VelumoHost, LoadCallUnloadLeavesNothingBehind)
+// 200 cycles in four runs of 50, each short enough for the sanitizer build's
+// per-test time limit.
+class LoadCallUnload : public ::testing::TestWithParam<int> {};
+
+TEST_P(LoadCallUnload, LeavesNothingBehind)
 {
     VelumoWorkFolder folder(AlipayKeys{{QStringLiteral("DemoMode"), QStringLiteral("YES")}});
     // Qt starts a few threads of its own the first time a window is shown;
     // they belong to the host and stay. Count from the second cycle on.
     int threadsBefore = 0;
-    for (int cycle = 0; cycle < 200; ++cycle) {
+    for (int cycle = 0; cycle < 50; ++cycle) {
         if (cycle == 1)
             threadsBefore = ThreadCount();
         SCOPED_TRACE(cycle);
@@ -255,5 +259,6 @@ TEST(VelumoHost, LoadCallUnloadLeavesNothingBehind)
         ASSERT_TRUE(velumo.Unload()) << "the library stayed mapped after dlclose";
     }
     EXPECT_LE(ThreadCount(), threadsBefore);
-
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, LoadCallUnload, ::testing::Range(0, 4));
