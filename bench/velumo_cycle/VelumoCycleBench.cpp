@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -48,7 +49,8 @@ private:
     }
 
     QTimer timer_;
-    QWidget* answered_ = nullptr;
+    // Cleared when the dialog dies, so the next one at the same address is new.
+    QPointer<QWidget> answered_;
 };
 
 long ResidentKilobytes()

@@ -167,8 +167,11 @@ TEST(VelumoHost, DemoPaymentReturnsTheDemoRecordAndLogsTheCodeMasked)
 
     const QStringList log = folder.LogMessages();
     ASSERT_FALSE(log.isEmpty());
-    EXPECT_TRUE(log.front().startsWith(QStringLiteral("◆◇ Velumo (Alipay モード) 開始 ◇◆  Dll:")));
-    EXPECT_TRUE(log.front().endsWith(QStringLiteral(" Mvpos:"))); // no POS program beside us
+    // The library's own version, and none for a POS program that is not there.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^◆◇ Velumo \\(Alipay モード\\) 開始 ◇◆  Dll:\\d+\\.\\d+\\.\\d+ Mvpos:$"))
+                    .match(log.front())
+                    .hasMatch())
+        << log.front().toStdString();
     // The code is logged as scanned, before its half-width conversion.
     EXPECT_TRUE(log.contains(QStringLiteral("ＡＢＣ１****６７８９")));
     EXPECT_FALSE(log.join('\n').contains(QStringLiteral("２３４５")));
