@@ -13,6 +13,7 @@
 #include "controls/BlinkLabel.h"
 #include "controls/plButton.h"
 #include "platform/IniFile.h"
+#include "platform/Thread.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -236,6 +237,7 @@ TfrmVelumo::~TfrmVelumo()
     // From here on no display command is acted on; the local server goes
     // first so that none of its connection threads is left waiting for us.
     destroying_ = true;
+    platform::ReleaseSynchronizeFor(this);
     qApp->removeEventFilter(this);
     tmr1->stop();
     tmr3->stop();

@@ -167,8 +167,11 @@ TEST(VelumoHost, DemoPaymentReturnsTheDemoRecordAndLogsTheCodeMasked)
 
     const QStringList log = folder.LogMessages();
     ASSERT_FALSE(log.isEmpty());
-    EXPECT_TRUE(log.front().startsWith(QStringLiteral("◆◇ Velumo (Alipay モード) 開始 ◇◆  Dll:")));
-    EXPECT_TRUE(log.front().endsWith(QStringLiteral(" Mvpos:"))); // no POS program beside us
+    // The library's own version, and none for a POS program that is not there.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^◆◇ Velumo \\(Alipay モード\\) 開始 ◇◆  Dll:\\d+\\.\\d+\\.\\d+ Mvpos:$"))
+                    .match(log.front())
+                    .hasMatch())
+        << log.front().toStdString();
     // The code is logged as scanned, before its half-width conversion.
     EXPECT_TRUE(log.contains(QStringLiteral("ＡＢＣ１****６７８９")));
     EXPECT_FALSE(log.join('\n').contains(QStringLiteral("２３４５")));
@@ -231,13 +234,17 @@ TEST(VelumoHost, ServiceCheckWithoutAccountValuesTellsTheOperatorInAMessageBox)
         QStringLiteral("決済情報が登録されておりません。\n基本設定より登録してください。")));
 }
 
-TEST(VelumoHost, LoadCallUnloadLeavesNothingBehind)
+// 200 cycles in four runs of 50, each short enough for the sanitizer build's
+// per-test time limit.
+class LoadCallUnload : public ::testing::TestWithParam<int> {};
+
+TEST_P(LoadCallUnload, LeavesNothingBehind)
 {
     VelumoWorkFolder folder(AlipayKeys{{QStringLiteral("DemoMode"), QStringLiteral("YES")}});
     // Qt starts a few threads of its own the first time a window is shown;
     // they belong to the host and stay. Count from the second cycle on.
     int threadsBefore = 0;
-    for (int cycle = 0; cycle < 200; ++cycle) {
+    for (int cycle = 0; cycle < 50; ++cycle) {
         if (cycle == 1)
             threadsBefore = ThreadCount();
         SCOPED_TRACE(cycle);
@@ -255,5 +262,6 @@ TEST(VelumoHost, LoadCallUnloadLeavesNothingBehind)
         ASSERT_TRUE(velumo.Unload()) << "the library stayed mapped after dlclose";
     }
     EXPECT_LE(ThreadCount(), threadsBefore);
-
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, LoadCallUnload, ::testing::Range(0, 4));
