@@ -5,11 +5,30 @@
 #include "Velumo.h"
 #include "WalletTable.h"
 
+#include "platform/IniFile.h"
+
 #include <QLabel>
 
 namespace {
 
-const QString kDisplayOrigin = QStringLiteral("http://localhost:52000");
+const QString kDefaultDisplayPort = QStringLiteral("52000");
+
+// The display program's port: RcvPort of Viewmira.ini, where the installer
+// may move it; a text that sorts before the default is no port of ours.
+QString DisplayOrigin()
+{
+    QString port = kDefaultDisplayPort;
+    if (frmVelumo && !frmVelumo->CurrentDir.isEmpty()) {
+        platform::IniFile viewmira(frmVelumo->CurrentDir + QStringLiteral("/Viewmira.ini"));
+        port = viewmira.ReadString(QStringLiteral("System"), QStringLiteral("RcvPort"), kDefaultDisplayPort);
+        bool number = false;
+        const int value = port.toInt(&number);
+        // The text goes into a URL: nothing but a port number may get there.
+        if (port < kDefaultDisplayPort || !number || value < 1 || value > 65535 || port.startsWith(u'+'))
+            port = kDefaultDisplayPort;
+    }
+    return QStringLiteral("http://localhost:") + port;
+}
 
 QByteArray YenText(int32_t amount)
 {
@@ -20,7 +39,7 @@ QByteArray YenText(int32_t amount)
 
 QString DisplayAmountUrl(const QString& walletCode, int32_t localServerPort)
 {
-    return kDisplayOrigin + QStringLiteral("/?mode=Display") + walletCode + QStringLiteral("&cmd=Kingaku&QRPayPort=")
+    return DisplayOrigin() + QStringLiteral("/?mode=Display") + walletCode + QStringLiteral("&cmd=Kingaku&QRPayPort=")
            + QString::number(localServerPort) + QStringLiteral("&PaymentOperator=1");
 }
 
@@ -38,17 +57,20 @@ QByteArray DisplayRepostBody(int32_t amount, int32_t displayFlag)
 QString DisplayInitUrl(const QString& walletCode, int32_t amount)
 {
     if (amount < 0)
-        return kDisplayOrigin + QStringLiteral("/?operateType=3&mode=") + walletCode
+        return DisplayOrigin() + QStringLiteral("/?operateType=3&mode=") + walletCode
                + QStringLiteral("&cmd=Init&refundFee=") + QString::number(-int64_t(amount));
-    return kDisplayOrigin + QStringLiteral("/?operateType=1&mode=") + walletCode + QStringLiteral("&cmd=Init&totalFee=")
+    return DisplayOrigin() + QStringLiteral("/?operateType=1&mode=") + walletCode + QStringLiteral("&cmd=Init&totalFee=")
            + QString::number(amount);
 }
 
 void PostToCustomerDisplay(const QString& url, const QByteArray& body)
 {
-    // Minimal until the HTTP workers are built: nothing is sent.
-    Q_UNUSED(url);
-    Q_UNUSED(body);
+    HttpRequestPost post(true);
+    post.Url = url;
+    post.Body = body;
+    post.Start();
+    post.WaitFor();
+    post.Terminate();
 }
 
 void SendDisplayInit(TfrmVelumo* dialog)

@@ -1,15 +1,27 @@
 // One HTTP GET on a worker thread; the reply goes to OnComplete on the
-// dialog's thread.
+// dialog's thread. And the POST to the customer display, which its caller
+// waits for: bounded to a few tenths of a second so that a missing display
+// program never holds the till.
 #pragma once
 
+#include "platform/Thread.h"
+
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
-class HttpRequest {
+namespace platform {
+class HttpClient;
+}
+
+class HttpRequest : public platform::Thread {
 public:
+    // createSuspended is kept for the callers' sake: a request never runs
+    // before Start.
     HttpRequest(bool createSuspended, bool notify);
-    ~HttpRequest();
+    ~HttpRequest() override;
 
     QString Response;
     bool Notify = true;
@@ -17,6 +29,44 @@ public:
     QString Url;
     std::function<void(const QString& response, HttpRequest* sender)> OnComplete;
 
+    // Gateway requests carry the terminal password: anything but https is
+    // refused before a byte leaves the machine.
+    bool RequireHttps = false;
+    // Further trusted CAs (PEM file); empty: the system's trust store only.
+    QString CaFile;
+    // Seconds; 0 or less takes the client's default (never "for ever").
+    int ConnectTimeoutSeconds = 0;
+    int RequestTimeoutSeconds = 0;
+
     void Start();
-    void Terminate();
+
+protected:
+    void Execute() override;
+    void OnTerminate() override;
+
+private:
+    void ReportConnectionFailure(long code);
+    void Complete();
+
+    std::unique_ptr<platform::HttpClient> client_;
+};
+
+class HttpRequestPost : public platform::Thread {
+public:
+    explicit HttpRequestPost(bool createSuspended);
+    ~HttpRequestPost() override;
+
+    QString Response;
+    int TimeoutMs = 100;
+    QString Url;
+    QByteArray Body;
+
+    void Start();
+
+protected:
+    void Execute() override;
+    void OnTerminate() override;
+
+private:
+    std::unique_ptr<platform::HttpClient> client_;
 };

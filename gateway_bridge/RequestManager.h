@@ -1,37 +1,63 @@
 // One gateway sequence for the payment dialog: activate the terminal, the job
 // steps of the operation, deactivate; the deciding reply goes to the dialog's
 // OnGatewayResult on the dialog's thread.
+//
+// After the first request every step runs on the dialog's thread (the step
+// timer and the requests' synchronised replies), so no field needs a lock.
 #pragma once
+
+#include "platform/Thread.h"
 
 #include <QString>
 
 #include <memory>
 
 class QTimer;
+class HttpRequest;
 
-class RequestManager {
+// Steps of the sequence; 0..5 index ApiPaths and OperationNames.
+enum GatewayStep {
+    StepActivate = 0,
+    StepDeactivate = 1,
+    StepListService = 2,
+    StepRequest = 3,
+    StepPayCheck = 4,
+    StepCancel = 5,
+    StepFinished = 6,
+};
+
+class RequestManager : public platform::Thread {
 public:
     RequestManager(bool createSuspended, int operation);
-    ~RequestManager();
-    RequestManager(const RequestManager&) = delete;
-    RequestManager& operator=(const RequestManager&) = delete;
+    ~RequestManager() override;
 
     QString LastResponse;
     QString SavedResponse;
     int Operation = 0;
-    int Step = 0;
+    int Step = StepActivate;
     QString PayCode;
     QString Amount;
     bool IsProduction = true;
     int PollInterval = 1;
 
-    void Start();
-    void Terminate();
-    bool Terminated() const { return terminated_; }
+    // MD5 of terminal key + "yyyymmddhhnnss" local time, lower-case hex.
+    static QString TransKey(const QString& terminalKey, const QString& timeStamp);
+
+protected:
+    void Execute() override;
+    void OnTerminate() override;
 
 private:
+    int StepAfterLogin() const;
+    void OnStepTimer();
+    void IssueStep();
+    void OnStepResponse(const QString& reply);
+    void CommunicationErrorNotice();
     void DeliverResult();
+    void WriteLogin(int value);
 
     std::unique_ptr<QTimer> StepTimer;
-    bool terminated_ = false;
+    std::unique_ptr<HttpRequest> CurrentRequest;
+    // The job step reported the payment captured: no later failure may undo that.
+    bool captured_ = false;
 };

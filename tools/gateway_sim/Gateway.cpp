@@ -189,7 +189,9 @@ Reply Gateway::Request(const Params& params, const ScriptEntry* overrides)
     char sequence[8];
     std::snprintf(sequence, sizeof sequence, "%04d", ++sequence_ % 10000);
     Transaction tx;
-    tx.transId = "SIM" + LocalStamp(clock_()) + sequence;
+    // Digits only and 18 long, like the gateway's: the till's refund check
+    // wants seven leading digits and its result record holds 18 characters.
+    tx.transId = LocalStamp(clock_()) + sequence;
     tx.serviceId = overrides && overrides->serviceId ? *overrides->serviceId : config_.serviceId;
     tx.amount = amount;
     tx.wallet = overrides && overrides->wallet ? *overrides->wallet : "";

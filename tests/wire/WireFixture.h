@@ -1,0 +1,51 @@
+// One payment-dialog call against the development gateway: a work folder
+// whose settings point at the simulator (trusting its test CA, short
+// time-outs, one-second polls), the simulator's account values in the
+// registry, and ports of their own for the local server and the display.
+#pragma once
+
+#include "GatewaySimProcess.h"
+#include "ModalDriver.h"
+#include "VelumoWorkFolder.h"
+
+#include "shared/VelumoExports.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class WireTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Rewrites Alverra.ini with the gateway settings plus `extra`.
+    void Settings(const AlipayKeys& extra);
+    int LoginFlag() const;
+    void SetLoginFlag(int value);
+
+    PaymentResult Pay(int32_t amount, const char* transNo = "");
+
+    // Steps of the simulator's log, in order ("activate", "request", ...).
+    std::vector<std::string> SentSteps();
+
+    static GatewaySimProcess* sim_;
+    std::unique_ptr<VelumoWorkFolder> folder_;
+    std::uint16_t localPort_ = 0;
+    std::uint16_t displayPort_ = 0;
+};
+
+// A free port of 127.0.0.1 above the display's fixed one, so that the
+// settings loader keeps it.
+std::uint16_t FreeHighPort();
+
+QString TransIdOf(const PaymentResult& result);
+bool IsInitial(const PaymentResult& result);
+void ExpectDriverDone(const ModalDriver& driver);
+
+// Scans `code` and confirms it, as the operator does in stage 1.
+void ScanAndExecute(const QString& code);
