@@ -1,12 +1,73 @@
 #include "PosSettlement.h"
 
-// Minimal until the POS database layer is built: no row is written.
-int InsertPosSettlement(const PosGatewaySettlement&)
+#include "DBUtil.h"
+
+#include <QCoreApplication>
+#include <QDate>
+
+namespace {
+
+// Only separates the parts of a statement; the server ignores it.
+const QString kBlanks(29, u' ');
+
+// Runs one INSERT ... RETURNING id on a connection of its own. A row counts as
+// written only once its transaction has committed: an id the server then
+// throws away must not reach the host as a record id.
+int InsertReturningId(const QString& statement, const QStringList& values)
 {
-    return -1;
+    try {
+        DBUtil db(QCoreApplication::instance(), QString(), QString());
+        db.Connect(true, QString(), QString());
+        db.ClearSql();
+        db.ParamValues = values;
+        int id = -1;
+        if (db.SelectRow(statement) && db.HasRows())
+            id = db.Query.FieldByName(QStringLiteral("id")).AsInteger();
+        else
+            db.Rollback();
+        db.Disconnect();
+        return id;
+    } catch (const std::exception&) {
+        // The caller logs the reply's data instead; the DBUtil is gone by now.
+        return -1;
+    }
+}
+
+// The refund's slip date arrives as yyyy-mm-dd; date parameters take the
+// system's short form.
+QString ShortDate(const QString& isoDate)
+{
+    const QDate date = QDate::fromString(isoDate, QStringLiteral("yyyy-MM-dd"));
+    // An unusable date is handed on as it is, so that the insert fails
+    // rather than books the refund against a slip it did not cancel.
+    return date.isValid() ? date.toString(QStringLiteral("yyyy/MM/dd")) : isoDate;
+}
+
+} // namespace
+
+int InsertPosSettlement(const PosGatewaySettlement& settlement)
+{
+    QString statement = QStringLiteral("INSERT INTO settlement") + kBlanks
+                        + QStringLiteral("(settledate, settletime, terminalid, kameiteninfo, paykubun, settlekubun, reserve");
+    if (settlement.refund)
+        statement += QStringLiteral(", cancel_slipdate, cancel_slipno");
+    statement += QStringLiteral(")") + kBlanks + QStringLiteral("VALUES") + kBlanks
+                 + QStringLiteral("(now(), now(), :STR_terminalid, :STR_kameiteninfo, :STR_paykubun, 1, :STR_reserve");
+    QStringList values{settlement.terminalId, settlement.transId, settlement.serviceId, settlement.reply};
+    if (settlement.refund) {
+        statement += QStringLiteral(", :DATE_cancel_slipdate, :INT_cancel_slipno");
+        values << ShortDate(settlement.refundedSlipDate) << settlement.refundedSlipNo;
+    }
+    statement += QStringLiteral(")") + kBlanks + QStringLiteral("RETURNING id");
+    return InsertReturningId(statement, values);
 }
 
 int InsertPosNoCoordinationSettlement()
 {
-    return -1;
+    return InsertReturningId(QStringLiteral("INSERT INTO settlement") + kBlanks
+                                 + QStringLiteral("(settledate, settletime, terminalid, settlekubun, reserve)") + kBlanks
+                                 + QStringLiteral("VALUES") + kBlanks
+                                 + QStringLiteral("(now(), now(), :STR_terminalid, 1, :STR_reserve)") + kBlanks
+                                 + QStringLiteral("RETURNING id"),
+                             {QStringLiteral("Univa非連動"), QStringLiteral("no coordination")});
 }

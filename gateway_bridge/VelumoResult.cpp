@@ -106,7 +106,8 @@ void TfrmVelumo::OnGatewayResult(const QString& text)
                     PaymentResult.payKind = choice.payKind;
 
                     bool rowWritten = false;
-                    if (IsPosHost) {
+                    // A communication test settles nothing, so it books nothing.
+                    if (IsPosHost && !ServiceCheckMode) {
                         PosGatewaySettlement row;
                         row.terminalId = WalletTable[choice.row].displayName.toString();
                         if (Demo)

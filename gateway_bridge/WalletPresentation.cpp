@@ -3,6 +3,7 @@
 
 #include "Pictures.h"
 #include "WalletGrid.h"
+#include "WalletKinds.h"
 #include "WalletTable.h"
 
 #include <QCheckBox>
@@ -18,10 +19,13 @@ void TfrmVelumo::SetupWallet()
     chk1->setText(wallet.displayName.toString() + QStringLiteral(" 決済(連動)しない"));
 
     if (WalletIndex == GenericWalletIndex) {
-        const std::vector<GridIcon> icons = LayOutWalletGrid(LoadInUseQrKinds());
-        if (!icons.empty())
+        const std::vector<QrKindRecord> kinds = LoadInUseQrKinds();
+        // The POS listing any kind at all makes room for the grid, even when
+        // none of them has an icon.
+        if (!kinds.empty())
             img2->hide();
-        for (size_t i = 0; i < icons.size() && i < 20; ++i) {
+        const std::vector<GridIcon> icons = LayOutWalletGrid(kinds);
+        for (size_t i = 0; i < icons.size() && i < std::size(Image); ++i) {
             Image[i]->move(icons[i].position);
             Image[i]->setPixmap(QPixmap::fromImage(LoadPicture(icons[i].pictureName)));
             Image[i]->show();
