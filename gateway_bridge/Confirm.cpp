@@ -2,9 +2,9 @@
 
 #include "AmountFormat.h"
 #include "ControlAccess.h"
+#include "ModalForm.h"
 #include "Pictures.h"
 #include "WalletTable.h"
-#include "controls/BlinkLabel.h"
 #include "controls/plButton.h"
 
 #include <QCloseEvent>
@@ -17,9 +17,6 @@
 TfrmConfirm* frmConfirm = nullptr;
 
 namespace {
-
-constexpr int kExecute = 1;
-constexpr int kCancel = 2;
 
 QFont PixelFont(int pixels)
 {
@@ -42,15 +39,27 @@ QLabel* NewPanel(QWidget* parent, const char* name, const QString& caption, cons
     return panel;
 }
 
-QLineEdit* NewField(QWidget* parent, const char* name, const QRect& geometry, int fontPixels)
+QLineEdit* NewField(QWidget* parent, const char* name, const QRect& geometry)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
     edit->setGeometry(geometry);
     edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::NoFocus);
-    edit->setFont(PixelFont(fontPixels));
     return edit;
+}
+
+TplButton* NewAnswerButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry,
+                           TColor colour)
+{
+    TplButton* button = NewPlButton(parent, QString::fromLatin1(name), caption);
+    button->setGeometry(geometry);
+    button->SetColor(colour);
+    button->SetGradation(false);
+    button->SetCaptionTop(20);
+    button->setFont(PixelFont(27));
+    button->SetTabStop(false);
+    return button;
 }
 
 } // namespace
@@ -61,7 +70,8 @@ TfrmConfirm::TfrmConfirm(QWidget* owner, int walletIndex)
 {
     const WalletInfo& wallet = WalletTable[walletIndex];
     setObjectName(QStringLiteral("frmConfirm"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
     setFixedSize(560, 431);
     setFont(PixelFont(16));
     setAutoFillBackground(true);
@@ -78,42 +88,52 @@ TfrmConfirm::TfrmConfirm(QWidget* owner, int walletIndex)
 
     const QColor panelColour = ToQColor(wallet.panelColor);
     pnl1 = NewPanel(this, "pnl1", QStringLiteral("金額"), QRect(40, 127, 150, 41), panelColour);
-    edt1 = NewField(this, "edt1", QRect(208, 128, 312, 41), 29);
+    edt1 = NewField(this, "edt1", QRect(208, 128, 312, 41));
     edt1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    edt1->setFont(PixelFont(29));
     pnl2 = NewPanel(this, "pnl2", QStringLiteral("バーコード"), QRect(40, 199, 150, 41), panelColour);
-    edt2 = NewField(this, "edt2", QRect(208, 200, 312, 41), 16);
+    edt2 = NewField(this, "edt2", QRect(208, 200, 312, 41));
     pnl3 = NewPanel(this, "pnl3", QStringLiteral("店員名"), QRect(40, 271, 150, 41), panelColour);
-    edt3 = NewField(this, "edt3", QRect(208, 272, 312, 41), 16);
+    edt3 = NewField(this, "edt3", QRect(208, 272, 312, 41));
 
-    plbtn1 = NewPlButton(this, QStringLiteral("plbtn1"), QStringLiteral("支払"));
-    plbtn1->setGeometry(280, 344, 240, 65);
-    plbtn1->setFocusPolicy(Qt::NoFocus);
-    OnButtonClick(plbtn1, this, [this] { done(kExecute); });
+    plbtn1 = NewAnswerButton(this, "plbtn1", QStringLiteral("支払"), QRect(280, 344, 240, 65), 0xEFBE38);
+    OnButtonClick(plbtn1, this, [this] { plbtn1Click(); });
+    plbtn2 = NewAnswerButton(this, "plbtn2", QStringLiteral("中止"), QRect(40, 344, 150, 65), clRed);
+    OnButtonClick(plbtn2, this, [this] { plbtn2Click(); });
+}
 
-    plbtn2 = NewPlButton(this, QStringLiteral("plbtn2"), QStringLiteral("中止"));
-    plbtn2->setGeometry(40, 344, 150, 65);
-    plbtn2->setFocusPolicy(Qt::NoFocus);
-    OnButtonClick(plbtn2, this, [this] { done(kCancel); });
+void TfrmConfirm::plbtn1Click()
+{
+    done(mrOk);
+}
+
+void TfrmConfirm::plbtn2Click()
+{
+    done(mrCancel);
 }
 
 void TfrmConfirm::RemoteCancel()
 {
+    // A command that arrives between showings must not answer the next one.
     if (isVisible())
-        done(kCancel);
+        plbtn2Click();
 }
 
 void TfrmConfirm::RemoteExecute()
 {
-    // Only a showing dialog can be answered; a late command leaves no trace
-    // for the next showing.
     if (isVisible())
-        done(kExecute);
+        done(mrOk);
 }
 
-void TfrmConfirm::showEvent(QShowEvent* event)
+void TfrmConfirm::setVisible(bool visible)
 {
-    QDialog::showEvent(event);
-    FormShow();
+    // Laid out before the window appears, so it never shows the last
+    // payment's texts.
+    if (visible && !isVisible()) {
+        FormShow();
+        CentreOnScreen(this);
+    }
+    QDialog::setVisible(visible);
 }
 
 void TfrmConfirm::FormShow()
@@ -129,7 +149,7 @@ void TfrmConfirm::FormShow()
         pnl2->setText(QStringLiteral("取引番号"));
     } else {
         amountText = QStringLiteral("\\");
-        amountPalette.setColor(QPalette::Text, Qt::black);
+        amountPalette.setColor(QPalette::Text, palette().color(QPalette::Text));
         SetButtonCaption(plbtn1, QStringLiteral("支払"));
         pnl2->setText(QStringLiteral("バーコード"));
     }
@@ -144,15 +164,21 @@ void TfrmConfirm::FormShow()
     edt3->setText(StaffName);
 }
 
+void TfrmConfirm::reject()
+{
+    // Escape answers nothing here; a result of 0 would let the request start.
+}
+
 void TfrmConfirm::closeEvent(QCloseEvent* event)
 {
-    // The close box stops the payment like "中止".
-    event->ignore();
-    done(kCancel);
+    // The close box (or Alt+F4) stops the payment like "中止". The event is
+    // taken, as for any window that did close.
+    done(mrCancel);
+    event->accept();
 }
 
 void TfrmConfirm::keyPressEvent(QKeyEvent* event)
 {
-    // No key answers the confirmation; Escape included.
+    // No key answers the confirmation.
     event->accept();
 }

@@ -1,5 +1,6 @@
 // The confirmation before a request is sent: amount, code and staff name once
-// more, with "支払" (or "返金") to go ahead and "中止" to stop.
+// more, with "支払" (or "返金") to go ahead and "中止" to stop. The showing
+// ends with mrOk or mrCancel; the close box counts as "中止".
 #pragma once
 
 #include <QDialog>
@@ -17,7 +18,8 @@ class TfrmConfirm : public QDialog {
 public:
     TfrmConfirm(QWidget* owner, int walletIndex);
 
-    // Set by the payment dialog before each showing.
+    // Set by the payment dialog before each showing. A negative Amount is a
+    // refund; the showing turns it into its magnitude.
     int32_t Amount = 0;
     bool Demo = false;
     QString PayCode;
@@ -33,12 +35,20 @@ public:
     TplButton* plbtn1 = nullptr;
     TplButton* plbtn2 = nullptr;
 
-    // The customer display's "return" and "pay".
+    void plbtn1Click();
+    void plbtn2Click();
+
+    // The customer display's "pay" and "return": they answer a showing
+    // dialog and do nothing otherwise.
     void RemoteCancel();
     void RemoteExecute();
 
+    void setVisible(bool visible) override;
+
+public slots:
+    void reject() override;
+
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

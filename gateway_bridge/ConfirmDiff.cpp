@@ -1,8 +1,9 @@
 #include "ConfirmDiff.h"
 
+#include "ButtonMarks.h"
 #include "ControlAccess.h"
+#include "ModalForm.h"
 #include "OperatorChoiceLog.h"
-#include "controls/BlinkLabel.h"
 #include "controls/plButton.h"
 
 #include <QCloseEvent>
@@ -29,7 +30,7 @@ QLabel* NewPanel(QWidget* parent, const char* name, const QString& caption, cons
     panel->setFont(PixelFont(25));
     panel->setAutoFillBackground(true);
     QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, QColor(0x00, 0xA0, 0xE9)); // $E9A000 is blue-green-red
+    palette.setColor(QPalette::Window, ColorToQColor(0xE9A000, palette));
     panel->setPalette(palette);
     return panel;
 }
@@ -45,6 +46,19 @@ QLineEdit* NewAmountField(QWidget* parent, const char* name, const QRect& geomet
     return edit;
 }
 
+TplButton* NewBigButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry,
+                        const QImage& picture, QPoint picturePlace)
+{
+    TplButton* button = NewPlButton(parent, QString::fromLatin1(name), caption);
+    button->setGeometry(geometry);
+    button->SetCaptionTop(90);
+    button->setFont(PixelFont(19));
+    SetButtonPicture(button, picture);
+    button->Image()->SetLeft(picturePlace.x());
+    button->Image()->SetTop(picturePlace.y());
+    return button;
+}
+
 } // namespace
 
 TfrmConfirmDiff::TfrmConfirmDiff(QWidget* owner)
@@ -52,6 +66,7 @@ TfrmConfirmDiff::TfrmConfirmDiff(QWidget* owner)
 {
     setObjectName(QStringLiteral("frmConfirmDiff"));
     setWindowTitle(QStringLiteral("売上金額との相違確認"));
+    // Sizeable, but without a close box: the answer is one of the buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     resize(528, 417);
     setFont(PixelFont(27));
@@ -69,21 +84,29 @@ TfrmConfirmDiff::TfrmConfirmDiff(QWidget* owner)
     pnl2 = NewPanel(this, "pnl2", QStringLiteral("返金額"), QRect(24, 210, 150, 41));
     edt2 = NewAmountField(this, "edt2", QRect(191, 211, 312, 41));
 
-    plButton1 = NewPlButton(this, QStringLiteral("plButton1"), QStringLiteral("前画面へ戻る"));
-    plButton1->setGeometry(24, 279, 177, 119);
-    plButton1->setFocusPolicy(Qt::NoFocus);
+    plButton1 = NewBigButton(this, "plButton1", QStringLiteral("前画面へ戻る"), QRect(24, 279, 177, 119),
+                             BackMarkPicture(), QPoint(55, 5));
+    plButton1->Image()->SetTransParent(true);
+    plButton1->SetHasFocus(false);
     OnButtonClick(plButton1, this, [this] { plButton1Click(); });
 
-    plButton2 = NewPlButton(this, QStringLiteral("plButton2"), QStringLiteral("実行"));
-    plButton2->setGeometry(326, 279, 177, 119);
+    plButton2 = NewBigButton(this, "plButton2", QStringLiteral("実行"), QRect(326, 279, 177, 119),
+                             ExecuteMarkPicture(), QPoint(53, 9));
     OnButtonClick(plButton2, this, [this] { plButton2Click(); });
+}
+
+void TfrmConfirmDiff::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        CentreOnScreen(this);
+    QDialog::setVisible(visible);
 }
 
 void TfrmConfirmDiff::plButton1Click()
 {
     CloseAllowed = true;
     LogOperatorChoice(kScreenName, ButtonCaption(plButton1));
-    done(QDialog::Rejected);
+    CloseForm(this);
 }
 
 void TfrmConfirmDiff::plButton2Click()
@@ -91,19 +114,20 @@ void TfrmConfirmDiff::plButton2Click()
     ExecuteChosen = true;
     CloseAllowed = true;
     LogOperatorChoice(kScreenName, ButtonCaption(plButton2));
-    done(QDialog::Accepted);
+    CloseForm(this);
 }
 
 void TfrmConfirmDiff::reject()
 {
+    // Escape is no answer; it closes only after a button was chosen.
     if (CloseAllowed)
-        QDialog::reject();
+        CloseForm(this);
 }
 
 void TfrmConfirmDiff::closeEvent(QCloseEvent* event)
 {
     if (CloseAllowed)
-        event->accept();
+        QDialog::closeEvent(event);
     else
         event->ignore();
 }

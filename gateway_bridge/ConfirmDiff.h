@@ -1,5 +1,6 @@
 // Asked during a refund looked up by slip: go on although the refund amount
-// differs from the sale's?
+// differs from the sale's? It closes only through its buttons; the caller
+// reads ExecuteChosen afterwards.
 #pragma once
 
 #include <QDialog>
@@ -27,6 +28,8 @@ public:
 
     void plButton1Click();
     void plButton2Click();
+
+    void setVisible(bool visible) override;
 
 public slots:
     void reject() override;

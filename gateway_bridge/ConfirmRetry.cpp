@@ -1,7 +1,9 @@
 #include "ConfirmRetry.h"
 
+#include "ButtonMarks.h"
 #include "ControlAccess.h"
 #include "CustomerDisplay.h"
+#include "ModalForm.h"
 #include "OperatorChoiceLog.h"
 #include "Pictures.h"
 #include "Velumo.h"
@@ -11,7 +13,6 @@
 
 #include <QCloseEvent>
 #include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTextLayout>
 
 namespace {
@@ -19,21 +20,31 @@ namespace {
 const QString kScreenName = QStringLiteral("リトライ画面");
 constexpr int kClientWidth = 585;
 constexpr int kClientHeight = 524;
+// The designed layout, for a memo of its full height.
 constexpr int kMemoHeight = 280;
+constexpr int kWarningTop = 344;
+constexpr int kButtonTop = 386;
+constexpr int kLinePixels = 20;
+constexpr int kMostFittedLines = 16;
 
-QFont PixelFont(int pixels, bool bold = false)
+QFont PixelFont(int pixels)
 {
     QFont font(QStringLiteral("ＭＳ ゴシック"));
     font.setPixelSize(pixels);
-    font.setBold(bold);
     return font;
 }
 
-void MakeRed(QWidget* widget)
+TplButton* NewBigButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry,
+                        const QImage& picture, QPoint picturePlace)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, Qt::red);
-    widget->setPalette(palette);
+    TplButton* button = NewPlButton(parent, QString::fromLatin1(name), caption);
+    button->setGeometry(geometry);
+    button->SetCaptionTop(90);
+    SetButtonPicture(button, picture);
+    button->Image()->SetLeft(picturePlace.x());
+    button->Image()->SetTop(picturePlace.y());
+    button->Image()->SetTransParent(true);
+    return button;
 }
 
 } // namespace
@@ -53,7 +64,8 @@ TfrmConfirmRetry::TfrmConfirmRetry(QWidget* owner, int walletIndex)
 
     Label1 = NewBlinkLabel(this, QStringLiteral("Label1"), QStringLiteral("内容"));
     Label1->setGeometry(22, 16, 40, 19);
-    MakeRed(Label1);
+    Label1->SetColor(clWhite);
+    Label1->SetFontColor(clRed);
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -64,21 +76,23 @@ TfrmConfirmRetry::TfrmConfirmRetry(QWidget* owner, int walletIndex)
     Memo1->setFont(PixelFont(19));
 
     BlinkLabel1 = NewBlinkLabel(this, QStringLiteral("BlinkLabel1"), QStringLiteral("決済が完了していません！"));
-    BlinkLabel1->setGeometry(0, 344, kClientWidth, 24);
+    BlinkLabel1->SetAutoSize(false);
+    BlinkLabel1->SetAlignment(TAlignment::taCenter);
     BlinkLabel1->setFont(PixelFont(24));
-    SetBlinkFontColour(BlinkLabel1, Qt::red);
+    BlinkLabel1->SetFontColor(clRed);
+    BlinkLabel1->setGeometry(0, kWarningTop, kClientWidth, 24);
 
-    plButton1 = NewPlButton(this, QStringLiteral("plButton1"), QStringLiteral("前画面へ戻る"));
-    plButton1->setGeometry(22, 386, 177, 119);
-    plButton1->setFocusPolicy(Qt::NoFocus);
+    plButton1 = NewBigButton(this, "plButton1", QStringLiteral("前画面へ戻る"), QRect(22, kButtonTop, 177, 119),
+                             BackMarkPicture(), QPoint(55, 5));
+    plButton1->SetHasFocus(false);
     OnButtonClick(plButton1, this, [this] { plButton1Click(); });
 
-    plButton2 = NewPlButton(this, QStringLiteral("plButton2"), QStringLiteral("もう一度決済"));
-    plButton2->setGeometry(384, 386, 177, 119);
+    plButton2 = NewBigButton(this, "plButton2", QStringLiteral("もう一度決済"), QRect(384, kButtonTop, 177, 119),
+                             RetryMarkPicture(), QPoint(55, 15));
+    const QImage walletPicture = LoadPicture(WalletTable[walletIndex].bitmapName);
+    if (!walletPicture.isNull())
+        SetButtonPicture(plButton2, walletPicture);
     OnButtonClick(plButton2, this, [this] { plButton2Click(); });
-    const QImage picture = LoadPicture(WalletTable[walletIndex].bitmapName);
-    if (!picture.isNull())
-        SetButtonPicture(plButton2, picture);
 }
 
 int TfrmConfirmRetry::MemoLineCount() const
@@ -91,7 +105,6 @@ int TfrmConfirmRetry::MemoLineCount() const
     for (int i = 0; i < paragraphs.size(); ++i) {
         const QString& paragraph = paragraphs[i];
         if (paragraph.isEmpty()) {
-            // A final empty line is no line of text.
             if (i + 1 < paragraphs.size())
                 ++lines;
             continue;
@@ -110,10 +123,14 @@ int TfrmConfirmRetry::MemoLineCount() const
     return lines;
 }
 
-void TfrmConfirmRetry::showEvent(QShowEvent* event)
+void TfrmConfirmRetry::setVisible(bool visible)
 {
-    FormShow();
-    QDialog::showEvent(event);
+    // Sized before it appears, so that it is centred at its final size.
+    if (visible && !isVisible()) {
+        FormShow();
+        CentreOnScreen(this);
+    }
+    QDialog::setVisible(visible);
 }
 
 void TfrmConfirmRetry::FormShow()
@@ -121,16 +138,18 @@ void TfrmConfirmRetry::FormShow()
     SetButtonCaption(plButton1, PlainBackCaption ? QStringLiteral("戻る") : QStringLiteral("小計画面に戻る"));
     if (NoRetry) {
         plButton2->hide();
-        const int outerWidth = frameGeometry().width() > 0 ? frameGeometry().width() : width();
+        // Centred on the outer width: the designed frame adds nothing on
+        // the sides a client width would miss by more than a pixel.
+        const int outerWidth = qMax(frameGeometry().width(), width());
         plButton1->move((outerWidth - 1) / 2 - (plButton1->width() - 1) / 2, plButton1->y());
     }
     const int n = MemoLineCount();
-    const int h = n <= 16 ? 20 * n : kMemoHeight;
+    const int h = n <= kMostFittedLines ? kLinePixels * n : kMemoHeight;
     const int d = kMemoHeight - h;
     Memo1->resize(Memo1->width(), h);
-    BlinkLabel1->move(BlinkLabel1->x(), 344 - d);
-    plButton1->move(plButton1->x(), 386 - d);
-    plButton2->move(plButton2->x(), 386 - d);
+    BlinkLabel1->move(BlinkLabel1->x(), kWarningTop - d);
+    plButton1->move(plButton1->x(), kButtonTop - d);
+    plButton2->move(plButton2->x(), kButtonTop - d);
     setFixedSize(kClientWidth, kClientHeight - d);
 }
 
@@ -138,7 +157,7 @@ void TfrmConfirmRetry::plButton1Click()
 {
     CloseAllowed = true;
     LogOperatorChoice(kScreenName, ButtonCaption(plButton1));
-    done(QDialog::Rejected);
+    CloseForm(this);
 }
 
 void TfrmConfirmRetry::plButton2Click()
@@ -146,7 +165,9 @@ void TfrmConfirmRetry::plButton2Click()
     LogOperatorChoice(kScreenName, ButtonCaption(plButton2));
     RetryRequested = true;
     CloseAllowed = true;
-    done(QDialog::Accepted);
+    CloseForm(this);
+    // The display shows the amount again at once, with its own back button
+    // when it is the one that drives the payment.
     if (frmVelumo)
         PostToCustomerDisplay(
             DisplayAmountUrl(WalletTable[frmVelumo->WalletIndex].walletCode.toString(), frmVelumo->LocalServerPort),
@@ -155,15 +176,16 @@ void TfrmConfirmRetry::plButton2Click()
 
 void TfrmConfirmRetry::reject()
 {
-    // Escape must not stand in for a choice.
+    // Escape is no choice of the operator's.
     if (CloseAllowed)
-        QDialog::reject();
+        CloseForm(this);
 }
 
 void TfrmConfirmRetry::closeEvent(QCloseEvent* event)
 {
+    // Closing through the window goes the way of Escape.
     if (CloseAllowed)
-        event->accept();
+        QDialog::closeEvent(event);
     else
         event->ignore();
 }

@@ -1,6 +1,7 @@
 // The payment dialog's error and notice screen: the notice texts, a blinking
 // warning line, a back button and "もう一度決済", which asks the entry point
 // for another pass and posts the amount to the customer display again.
+// It closes only through its buttons.
 #pragma once
 
 #include <QDialog>
@@ -15,9 +16,13 @@ class TfrmConfirmRetry : public QDialog {
 public:
     TfrmConfirmRetry(QWidget* owner, int walletIndex);
 
+    // Never cleared once set: a later showing of the same instance may be
+    // closed by its close command.
     bool CloseAllowed = false;
     bool RetryRequested = false;
+    // "戻る" instead of "小計画面に戻る" on the back button.
     bool PlainBackCaption = false;
+    // Hides "もう一度決済" for this and every later showing.
     bool NoRetry = false;
 
     TBlinkLabel* Label1 = nullptr;
@@ -26,17 +31,19 @@ public:
     TplButton* plButton1 = nullptr;
     TplButton* plButton2 = nullptr;
 
-    // Lines of Memo1 as it shows them (wrapped lines counted one by one).
+    // Lines of Memo1 as it shows them (wrapped lines counted one by one, a
+    // final empty line not counted).
     int MemoLineCount() const;
 
     void plButton1Click();
     void plButton2Click();
 
+    void setVisible(bool visible) override;
+
 public slots:
     void reject() override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -1,13 +1,43 @@
 #include "NumInput.h"
 
+#include "ModalForm.h"
 #include "Notices.h"
+#include "NumPadKeyboard.h"
 #include "Velumo.h"
+#include "controls/NumEdit.h"
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+
+namespace {
+
+constexpr int kAmountDigits = 9;
+constexpr int kPasswordDigits = 12;
+
+QFont PixelFont(const QString& family, int pixels)
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(geometry);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoDefault(false);
+    return button;
+}
+
+bool Usable(const QPushButton* button)
+{
+    return button->isVisible() && button->isEnabled();
+}
+
+} // namespace
 
 QString CheckChangedAmount(int64_t entered, int32_t original)
 {
@@ -24,71 +54,86 @@ QString CheckChangedAmount(int64_t entered, int32_t original)
     return QString();
 }
 
-// Minimal until the keypad dialog is built: a plain edit stands in for the
-// numeric edit and its on-screen pad.
 TfrmNumInput::TfrmNumInput(QWidget* owner)
     : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmNumInput"));
     setWindowTitle(QStringLiteral("金額変更"));
+    // No close box: the ways out are the dialog's own buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(645, 301);
+    setFont(PixelFont(QStringLiteral("Tahoma"), 13));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
 
-    btn1 = new QPushButton(QStringLiteral("戻る"), this);
-    btn1->setObjectName(QStringLiteral("btn1"));
-    btn1->setGeometry(24, 229, 89, 43);
-    btn1->setFocusPolicy(Qt::NoFocus);
-    btn1->setAutoDefault(false);
+    btn1 = NewButton(this, "btn1", QStringLiteral("戻る"), QRect(24, 229, 89, 43));
     connect(btn1, &QPushButton::clicked, this, [this] { btn1Click(); });
-
-    btn2 = new QPushButton(QStringLiteral("決定"), this);
-    btn2->setObjectName(QStringLiteral("btn2"));
-    btn2->setGeometry(280, 229, 89, 43);
-    btn2->setFocusPolicy(Qt::NoFocus);
-    btn2->setAutoDefault(false);
+    btn2 = NewButton(this, "btn2", QStringLiteral("決定"), QRect(280, 229, 89, 43));
     connect(btn2, &QPushButton::clicked, this, [this] { btn2Click(); });
 
     pnl1 = new QLabel(QStringLiteral("金額"), this);
     pnl1->setObjectName(QStringLiteral("pnl1"));
     pnl1->setGeometry(24, 31, 129, 41);
+    pnl1->setAlignment(Qt::AlignCenter);
+    pnl1->setFont(PixelFont(QStringLiteral("ＭＳ Ｐゴシック"), 25));
+    pnl1->setAutoFillBackground(true);
+    QPalette panelPalette = pnl1->palette();
+    panelPalette.setColor(QPalette::Window, ColorToQColor(clMedGray, panelPalette));
+    pnl1->setPalette(panelPalette);
 
-    NumEdit1 = new QLineEdit(QStringLiteral("0"), this);
+    TouchKeyboard1 = new NumPadKeyboard(this);
+    TouchKeyboard1->setObjectName(QStringLiteral("TouchKeyboard1"));
+    TouchKeyboard1->setGeometry(645 - 260, 0, 260, 301);
+
+    NumEdit1 = new TNumEdit(this);
     NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
     NumEdit1->setGeometry(168, 30, 201, 41);
-    NumEdit1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    NumEdit1->installEventFilter(this);
+    NumEdit1->setFont(PixelFont(QStringLiteral("Tahoma"), 27));
+    NumEdit1->SetLeadingChar(QStringLiteral(" "));
+    NumEdit1->SetZeroDisplay(true);
+    NumEdit1->SetExitColor(clWindow);
+    NumEdit1->setText(QStringLiteral("0"));
+    connect(NumEdit1, &TNumEdit::keyDown, this, [this](QKeyEvent* event) { NumEdit1KeyDown(event); });
 }
 
-void TfrmNumInput::showEvent(QShowEvent* event)
+void TfrmNumInput::setVisible(bool visible)
 {
-    FormShow();
-    QDialog::showEvent(event);
+    if (visible && !isVisible()) {
+        FormShow();
+        CentreOnScreen(this);
+    }
+    QDialog::setVisible(visible);
+    if (visible)
+        NumEdit1->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmNumInput::FormShow()
 {
-    if (InputMode == 0) {
+    if (InputMode == AmountMode) {
         setWindowTitle(QStringLiteral("金額変更"));
         pnl1->setText(QStringLiteral("金額"));
-        NumEdit1->setEchoMode(QLineEdit::Normal);
-        NumEdit1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,9}")), NumEdit1));
+        NumEdit1->SetMaxDegits(kAmountDigits);
+        NumEdit1->SetZeroDisplay(true);
+        NumEdit1->SetMasked(false);
         if (frmVelumo && frmVelumo->OriginalAmount != 0)
             NumEdit1->setText(QStringLiteral("0"));
-    } else if (InputMode == 1) {
+    } else if (InputMode == PasswordMode) {
         setWindowTitle(QStringLiteral("返金パスワード入力"));
         pnl1->setText(QStringLiteral("返金PW"));
-        // A password is never shown in the clear.
-        NumEdit1->setEchoMode(QLineEdit::Password);
-        NumEdit1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,12}")), NumEdit1));
+        NumEdit1->SetMaxDegits(kPasswordDigits);
+        NumEdit1->SetZeroDisplay(false);
+        // Someone may be watching the counter: the password shows as bullets.
+        NumEdit1->SetMasked(true);
         NumEdit1->setText(QString());
     }
-    NumEdit1->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmNumInput::btn1Click()
 {
     NumEdit1->setFocus(Qt::OtherFocusReason);
-    done(QDialog::Rejected);
+    CloseForm(this);
 }
 
 void TfrmNumInput::btn2Click()
@@ -96,8 +141,9 @@ void TfrmNumInput::btn2Click()
     NumEdit1->setFocus(Qt::OtherFocusReason);
     if (!frmVelumo)
         return;
-    if (InputMode == 0) {
-        const int64_t entered = NumEdit1->text().toLongLong();
+    if (InputMode == AmountMode) {
+        // Nine digits at most, so the value always fits the 32-bit amount.
+        const int64_t entered = NumEdit1->Value();
         const QString refusal = CheckChangedAmount(entered, frmVelumo->OriginalAmount);
         if (!refusal.isEmpty()) {
             ShowMessageBox(this, refusal);
@@ -105,39 +151,46 @@ void TfrmNumInput::btn2Click()
         }
         frmVelumo->Amount = int32_t(entered);
         frmVelumo->NotifyCustomerDisplay();
-        done(QDialog::Accepted);
-    } else if (InputMode == 1) {
+        CloseForm(this);
+    } else if (InputMode == PasswordMode) {
         if (NumEdit1->text().isEmpty()) {
             ShowMessageBox(this, QStringLiteral("返品パスワードを入力してください。"));
             return;
         }
         frmVelumo->RefundPassCode = NumEdit1->text();
-        done(QDialog::Accepted);
+        CloseForm(this);
+    }
+}
+
+void TfrmNumInput::NumEdit1KeyDown(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_F10:
+        event->accept();
+        if (Usable(btn2))
+            btn2->click();
+        return;
+    case Qt::Key_F1:
+        event->accept();
+        if (Usable(btn1))
+            btn1->click();
+        return;
+    case Qt::Key_Minus:
+        // The number block's minus; its character still reaches the edit and
+        // flips the sign there, so a password keeps its sign.
+        if ((event->modifiers() & Qt::KeypadModifier) && InputMode == PasswordMode) {
+            NumEdit1->SetValue(-NumEdit1->Value());
+            NumEdit1->setText(NumEdit1->ValueText());
+        }
+        return;
+    default:
+        return;
     }
 }
 
 void TfrmNumInput::reject()
 {
-    // No close box: the ways out are "戻る" and "決定".
-}
-
-bool TfrmNumInput::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == NumEdit1 && event->type() == QEvent::KeyPress) {
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_F10:
-            if (btn2->isVisible() && btn2->isEnabled())
-                btn2Click();
-            return true;
-        case Qt::Key_F1:
-            if (btn1->isVisible() && btn1->isEnabled())
-                btn1Click();
-            return true;
-        default:
-            break;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+    // Escape and the window's close command are no answer here.
 }

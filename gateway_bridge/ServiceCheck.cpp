@@ -1,5 +1,7 @@
 #include "ServiceCheck.h"
 
+#include "ModalForm.h"
+
 #include <QLabel>
 #include <QPushButton>
 
@@ -27,7 +29,14 @@ TfrmServiceCheckNow::TfrmServiceCheckNow(QWidget* owner)
 
 void TfrmServiceCheckNow::Button1Click()
 {
-    done(QDialog::Rejected);
+    CloseForm(this);
+}
+
+void TfrmServiceCheckNow::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        CentreOnScreen(this);
+    QDialog::setVisible(visible);
 }
 
 void TfrmServiceCheckNow::reject()

@@ -1,4 +1,5 @@
-// The box "通信テスト" shown while the communication test runs.
+// The box "通信テスト" shown while the communication test runs. Its only way
+// out is "中止"; the result handling presses it when the test has ended.
 #pragma once
 
 #include <QDialog>
@@ -17,6 +18,8 @@ public:
 
     // "中止", also called by the result handling when the test has ended.
     void Button1Click();
+
+    void setVisible(bool visible) override;
 
 public slots:
     void reject() override;

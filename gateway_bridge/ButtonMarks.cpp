@@ -1,0 +1,68 @@
+#include "ButtonMarks.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+namespace {
+
+QImage WhiteCanvas(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+QPen ThickPen(const QColor& colour, qreal width)
+{
+    return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+} // namespace
+
+QImage BackMarkPicture()
+{
+    QImage image = WhiteCanvas(66, 80);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor blue(0x1E, 0x5A, 0xA8);
+    QPainterPath bend;
+    bend.moveTo(56, 70);
+    bend.lineTo(56, 40);
+    bend.cubicTo(56, 26, 48, 22, 36, 22);
+    bend.lineTo(22, 22);
+    p.setPen(ThickPen(blue, 9));
+    p.drawPath(bend);
+    p.setPen(Qt::NoPen);
+    p.setBrush(blue);
+    p.drawPolygon(QPolygonF({QPointF(4, 22), QPointF(26, 6), QPointF(26, 38)}));
+    return image;
+}
+
+QImage ExecuteMarkPicture()
+{
+    QImage image = WhiteCanvas(70, 76);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(ThickPen(QColor(0x1C, 0x8C, 0x3C), 11));
+    p.drawPolyline(QPolygonF({QPointF(10, 40), QPointF(28, 60), QPointF(60, 14)}));
+    return image;
+}
+
+QImage RetryMarkPicture()
+{
+    QImage image = WhiteCanvas(65, 65);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor grey(0x50, 0x50, 0x50);
+    const QRectF ring(12, 12, 41, 41);
+    p.setPen(ThickPen(grey, 7));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(ring, 20 * 16, 140 * 16);
+    p.drawArc(ring, 200 * 16, 140 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(grey);
+    p.drawPolygon(QPolygonF({QPointF(4, 28), QPointF(20, 28), QPointF(12, 40)}));
+    p.drawPolygon(QPolygonF({QPointF(45, 37), QPointF(61, 37), QPointF(53, 25)}));
+    return image;
+}
