@@ -8,6 +8,7 @@
 #include "PaymentDialogFixture.h"
 #include "WalletGrid.h"
 #include "controls/BlinkLabel.h"
+#include "controls/NumEdit.h"
 #include "controls/plButton.h"
 
 #include <QLineEdit>
@@ -140,7 +141,7 @@ TEST(AmountInput, RefundPasswordIsKeyedMasked)
     ModalDriver driver;
     driver.On(QStringLiteral("frmNumInput"), [&](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("返金パスワード入力"));
-        EXPECT_EQ(input.NumEdit1->echoMode(), QLineEdit::Password);
+        EXPECT_TRUE(input.NumEdit1->Masked());
         ui::Type(QStringLiteral("2468"), input.NumEdit1);
         ui::Key(Qt::Key_Return, Qt::NoModifier, input.NumEdit1);
     });
