@@ -2,7 +2,8 @@
 #include "HostProgram.h"
 #include "ModalDriver.h"
 #include "PaymentDialogFixture.h"
-#include "controls/InterimControls.h"
+#include "controls/BlinkLabel.h"
+#include "controls/plButton.h"
 
 #include <QFile>
 #include <QTimer>

@@ -4,7 +4,8 @@
 #include "GatewayTexts.h"
 #include "ModalDriver.h"
 #include "PaymentDialogFixture.h"
-#include "controls/InterimControls.h"
+#include "controls/BlinkLabel.h"
+#include "controls/plButton.h"
 
 #include <QCheckBox>
 #include <QLabel>

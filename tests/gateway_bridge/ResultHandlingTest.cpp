@@ -5,7 +5,8 @@
 #include "ModalDriver.h"
 #include "PayKindMapping.h"
 #include "PaymentDialogFixture.h"
-#include "controls/InterimControls.h"
+#include "controls/BlinkLabel.h"
+#include "controls/plButton.h"
 
 #include <QPlainTextEdit>
 

@@ -7,7 +7,9 @@
 #include "NumInput.h"
 #include "PaymentDialogFixture.h"
 #include "WalletGrid.h"
-#include "controls/InterimControls.h"
+#include "controls/BlinkLabel.h"
+#include "controls/NumEdit.h"
+#include "controls/plButton.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
