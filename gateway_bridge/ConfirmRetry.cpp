@@ -127,6 +127,8 @@ void TfrmConfirmRetry::setVisible(bool visible)
 {
     // Sized before it appears, so that it is centred at its final size.
     if (visible && !isVisible()) {
+        // The window is made first, so that its frame counts in the outer width.
+        create();
         FormShow();
         CentreOnScreen(this);
     }
@@ -138,9 +140,7 @@ void TfrmConfirmRetry::FormShow()
     SetButtonCaption(plButton1, PlainBackCaption ? QStringLiteral("戻る") : QStringLiteral("小計画面に戻る"));
     if (NoRetry) {
         plButton2->hide();
-        // Centred on the outer width: the designed frame adds nothing on
-        // the sides a client width would miss by more than a pixel.
-        const int outerWidth = qMax(frameGeometry().width(), width());
+        const int outerWidth = frameGeometry().width();
         plButton1->move((outerWidth - 1) / 2 - (plButton1->width() - 1) / 2, plButton1->y());
     }
     const int n = MemoLineCount();
