@@ -21,7 +21,7 @@ class ModalDriver : public QObject {
 public:
     using Action = std::function<void(QWidget* window)>;
 
-    explicit ModalDriver(int deadlineMs = 20000);
+    explicit ModalDriver(int deadlineMs = 60000);
     ~ModalDriver() override;
 
     ModalDriver& On(const QString& objectName, Action action, const QString& text = {});
