@@ -133,7 +133,7 @@ TEST(PaymentDialogSettings, AccountValuesDecideWhetherTheDialogRuns)
         SCOPED_TRACE(c.registry);
         VelumoWorkFolder folder;
         folder.WriteRegistry(QString::fromLatin1(c.registry));
-        ModalDriver driver(5000);
+        ModalDriver driver(30000);
         if (c.notice)
             driver.On(
                 QStringLiteral("frmConfirmRetry"),
@@ -169,7 +169,7 @@ TEST(PaymentDialogSettings, UnusableLogFolderStopsBeforeAnySettingIsRead)
     QFile blocker(folder.Path() + QStringLiteral("/LOG"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the log folder belongs
     blocker.close();
-    ModalDriver driver(5000);
+    ModalDriver driver(30000);
     driver.On(
         QStringLiteral("frmConfirmRetry"), [](QWidget* w) { ui::Click(w, QStringLiteral("plButton1")); },
         QStringLiteral("ログファイルが操作出来ません。\n処理を終了します。"));

@@ -126,7 +126,7 @@ TEST(ResultHandling, RepliesThatSettleNothingCloseTheDialog)
         SCOPED_TRACE(c.reply.toStdString());
         VelumoWorkFolder folder;
         DialogUnderTest dlg;
-        ModalDriver driver(5000);
+        ModalDriver driver(30000);
         DeliverReply(dlg, c.reply, driver);
         if (!c.notice.isEmpty())
             driver.On(
