@@ -146,6 +146,7 @@ TEST(PaymentDialogSettings, AccountValuesDecideWhetherTheDialogRuns)
         DialogUnderTest dlg;
         EXPECT_EQ(dlg->SettingsOk, c.settingsOk);
         EXPECT_TRUE(driver.Finished());
+        EXPECT_FALSE(driver.TimedOut());
         EXPECT_TRUE(driver.Stuck().isEmpty()) << driver.Stuck().toStdString();
     }
 }
@@ -175,6 +176,7 @@ TEST(PaymentDialogSettings, UnusableLogFolderStopsBeforeAnySettingIsRead)
         QStringLiteral("ログファイルが操作出来ません。\n処理を終了します。"));
     DialogUnderTest dlg;
     EXPECT_TRUE(driver.Finished());
+    EXPECT_FALSE(driver.TimedOut());
     EXPECT_FALSE(dlg->SettingsOk);
     EXPECT_FALSE(dlg->Demo); // the settings file was never read
     EXPECT_EQ(dlg->HttpServer, nullptr);

@@ -27,6 +27,8 @@ void ExpectDone(const ModalDriver& driver)
 {
     EXPECT_TRUE(driver.Finished()) << driver.Seen().join(" | ").toStdString() << "\nstuck: "
                                    << driver.Stuck().toStdString();
+    EXPECT_FALSE(driver.TimedOut());
+    EXPECT_FALSE(driver.TimedOut());
 }
 
 } // namespace

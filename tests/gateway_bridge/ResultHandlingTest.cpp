@@ -98,6 +98,7 @@ TEST(ResultHandling, GatewayErrorIsExplainedWithItsAdvice)
         });
         dlg.Show(1000);
         EXPECT_TRUE(driver.Finished());
+        EXPECT_FALSE(driver.TimedOut());
         const QString advice = AdviceForErrorCode(c.code).toString();
         EXPECT_EQ(shown, QStringLiteral("【確認コード】\n") + c.shownCode + QStringLiteral("\n\n【内容】\nrejected\n\n【対処方法】\n")
                              + advice);
@@ -134,6 +135,7 @@ TEST(ResultHandling, RepliesThatSettleNothingCloseTheDialog)
                 c.notice);
         dlg.Show(1000);
         EXPECT_TRUE(driver.Finished());
+        EXPECT_FALSE(driver.TimedOut());
         EXPECT_TRUE(driver.Stuck().isEmpty()) << driver.Stuck().toStdString();
         EXPECT_EQ(dlg->PaymentResult.amount, PAYMENT_RESULT_NOT_SETTLED);
         EXPECT_TRUE(folder.LogMessages().contains(QStringLiteral("決済リクエスト終了")));
@@ -151,6 +153,7 @@ TEST(ResultHandling, SettledReplyFillsTheRecordAndLogsUnrecordedData)
     });
     dlg.Show(4321);
     EXPECT_TRUE(driver.Finished());
+    EXPECT_FALSE(driver.TimedOut());
     EXPECT_EQ(dlg->PaymentResult.amount, 4321);
     EXPECT_EQ(dlg->PaymentResult.payKind, 11);
     EXPECT_EQ(QByteArray(dlg->PaymentResult.transId), QByteArray("123456789012345678"));
@@ -184,6 +187,7 @@ TEST(ResultHandling, NoticesGatherInTheRetryDialogUnlessTheDisplaySaidReturn)
             .On(QStringLiteral("frmVelumo"), [&](QWidget*) { dlg->CloseDialog(); });
         dlg.Show(1000);
         EXPECT_TRUE(driver.Finished());
+        EXPECT_FALSE(driver.TimedOut());
         EXPECT_EQ(second, QStringLiteral("first\nsecond"));
     }
     {
@@ -195,6 +199,7 @@ TEST(ResultHandling, NoticesGatherInTheRetryDialogUnlessTheDisplaySaidReturn)
         });
         dlg.Show(1000);
         EXPECT_TRUE(driver.Finished());
+        EXPECT_FALSE(driver.TimedOut());
         EXPECT_TRUE(driver.Stuck().isEmpty()) << driver.Stuck().toStdString();
     }
 }

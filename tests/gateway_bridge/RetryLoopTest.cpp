@@ -64,6 +64,7 @@ TEST(RetryLoop, AChangedAmountIsCheckedAgain)
             QStringLiteral("金額が0円だと決済処理を行いません"));
     const PaymentResult result = ShowDllVelumo(1000, 0, false, "staff", "", 0);
     EXPECT_TRUE(driver.Finished()) << driver.Stuck().toStdString();
+    EXPECT_FALSE(driver.TimedOut());
     EXPECT_EQ(result.amount, PAYMENT_RESULT_NOT_SETTLED);
 }
 
@@ -90,5 +91,6 @@ TEST(RetryLoop, ASecondErrorInOnePassOffersNoFurtherAttempt)
         .On(QStringLiteral("frmVelumo"), [](QWidget*) { frmVelumo->CloseDialog(); });
     ShowDllVelumo(1000, 0, false, "staff", "", 0);
     EXPECT_TRUE(driver.Finished()) << driver.Stuck().toStdString();
+    EXPECT_FALSE(driver.TimedOut()) << driver.Seen().join(" | ").toStdString() << "\nstuck: " << driver.Stuck().toStdString();
     EXPECT_FALSE(offeredAgain);
 }

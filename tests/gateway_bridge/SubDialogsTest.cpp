@@ -147,6 +147,7 @@ TEST(AmountInput, RefundPasswordIsKeyedMasked)
     });
     input.exec();
     EXPECT_TRUE(driver.Finished());
+    EXPECT_FALSE(driver.TimedOut());
     EXPECT_EQ(dlg->RefundPassCode, QStringLiteral("2468"));
 }
 

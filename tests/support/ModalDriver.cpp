@@ -58,11 +58,19 @@ void ModalDriver::Poll()
     else if (active || !modal->property("modalDriverWasActive").toBool())
         return;
     const Step& step = steps_[next_];
-    if (modal->objectName() != step.objectName)
-        return;
     const QString text = WindowText(modal);
-    if (!step.text.isEmpty() && !text.contains(step.text))
+    if (modal->objectName() != step.objectName || (!step.text.isEmpty() && !text.contains(step.text))) {
+        candidate_.clear();
         return;
+    }
+    // Act on the second poll that finds the same window: the first may come
+    // from the loop of a box that has just been closed, while the window
+    // under it is about to go too (and a new one with its name to follow).
+    if (candidate_ != modal) {
+        candidate_ = modal;
+        return;
+    }
+    candidate_.clear();
     seen_ << modal->objectName() + QStringLiteral(": ") + text;
     ++next_;
     // Run outside this timer's slot: an action that opens a nested modal loop

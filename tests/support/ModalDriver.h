@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -50,6 +51,7 @@ private:
     QTimer timer_;
     QTimer deadline_;
     bool timedOut_ = false;
+    QPointer<QWidget> candidate_;
     QStringList seen_;
     QString stuck_;
 };
