@@ -95,9 +95,11 @@ TEST(PaymentDialogStages, CloseRequestsOtherThanTheButtonsAreIgnored)
 
 TEST(PaymentDialogStages, EnterTwiceStartsOneRequest)
 {
-    // Without demo results the request goes to the gateway sequence, which
-    // ends without a reply here: nothing is settled.
-    VelumoWorkFolder folder;
+    // Without demo results the request goes to the gateway sequence; nothing
+    // listens on the gateway's port here, so it ends without a reply and
+    // nothing is settled.
+    VelumoWorkFolder folder(AlipayKeys{{QStringLiteral("LoginURL"), QStringLiteral("https://127.0.0.1:1")},
+                                       {QStringLiteral("SettlementURL"), QStringLiteral("https://127.0.0.1:1")}});
     DialogUnderTest dlg;
     ModalDriver driver;
     driver.On(QStringLiteral("frmVelumo"), [&](QWidget*) {
@@ -108,6 +110,7 @@ TEST(PaymentDialogStages, EnterTwiceStartsOneRequest)
         EXPECT_TRUE(dlg->tmr1->isActive());
         ui::Key(Qt::Key_Return);
     });
+    BackFromNotice(driver, QStringLiteral("決済サーバへの接続に失敗しました。"));
     dlg.Show(1000);
     ExpectDone(driver);
     EXPECT_EQ(folder.LogMessages().count(QStringLiteral("決済リクエスト開始")), 1);
