@@ -1,0 +1,106 @@
+// What the sequence costs on top of the wire: a whole payment through the
+// dialog (activate, request captured at once, deactivate; the display POST
+// with its fixed 100 ms pause included, no display listening) against the
+// same three requests sent bare over one client with the two 5 ms step gaps.
+#include "GatewaySimProcess.h"
+#include "ModalDriver.h"
+#include "RequestManager.h"
+#include "VelumoWorkFolder.h"
+
+#include "platform/DateFormat.h"
+#include "platform/HttpClient.h"
+#include "platform/Url.h"
+#include "shared/VelumoExports.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace {
+
+GatewaySimProcess* sim = nullptr;
+
+AlipayKeys GatewaySettings()
+{
+    const QString base = QString::fromStdString(sim->BaseUrl());
+    return {{QStringLiteral("LoginURL"), base},
+            {QStringLiteral("SettlementURL"), base},
+            {QStringLiteral("CAFile"), QString::fromStdString(sim->CaFile())}};
+}
+
+void DialogPaymentRound(benchmark::State& state)
+{
+    VelumoWorkFolder folder(GatewaySettings());
+    folder.WriteRegistry(QStringLiteral("[SOFTWARE\\MORVANE\\MV]\nam=\"%1\"\nag=\"%2\"\nap=\"%3\"\nac=\"%4\"\n")
+                             .arg(QLatin1String(GatewaySimProcess::kMid), QLatin1String(GatewaySimProcess::kKey),
+                                  QLatin1String(GatewaySimProcess::kPassword),
+                                  QLatin1String(GatewaySimProcess::kPassCode)));
+    folder.WriteViewmira(QStringLiteral("[System]\nSendPortAlipayDll=58731\nRcvPort=58732\n"));
+    for (auto _ : state) {
+        ModalDriver driver;
+        driver.On(QStringLiteral("frmVelumo"), [](QWidget*) {
+            ui::Type(QStringLiteral("2812345678901234"));
+            ui::Key(Qt::Key_Return);
+        });
+        const PaymentResult result = ShowDllVelumo(1000, 0, false, "staff", "", 0);
+        if (result.amount != 1000) {
+            state.SkipWithError("payment not captured");
+            break;
+        }
+    }
+}
+
+void BareRequestsRound(benchmark::State& state)
+{
+    platform::HttpOptions options;
+    options.caFile = sim->CaFile();
+    platform::HttpClient client(options);
+    const std::string base = sim->BaseUrl();
+    const platform::Url::QueryItems account = {{"mid", GatewaySimProcess::kMid},
+                                               {"key", GatewaySimProcess::kKey},
+                                               {"password", GatewaySimProcess::kPassword}};
+    platform::Url::QueryItems activate = account;
+    activate.emplace_back("os", "7");
+    const auto gap = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+    for (auto _ : state) {
+        const QString stamp = platform::FormatDateTime(QStringLiteral("yyyymmddhhnnss"), platform::Now());
+        const std::string transKey =
+            RequestManager::TransKey(QString::fromLatin1(GatewaySimProcess::kKey), stamp).toStdString();
+        const auto a = client.Get(platform::Url::Build(base, "/Terminal/activate", activate));
+        gap();
+        const auto r = client.Get(platform::Url::Build(
+            base, "/gw/request",
+            {{"mid", GatewaySimProcess::kMid}, {"key", GatewaySimProcess::kKey}, {"transKey", transKey},
+             {"amount", "1000"}, {"qrCode", "2812345678901234"}}));
+        gap();
+        const auto d = client.Get(platform::Url::Build(base, "/Terminal/deactivate", account));
+        if (!a.Ok() || !r.Ok() || !d.Ok() || r.body.find("CAPTURE") == std::string::npos) {
+            state.SkipWithError("round failed");
+            break;
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK(DialogPaymentRound)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BareRequestsRound)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    GatewaySimProcess gateway;
+    if (!gateway.Start())
+        return 1;
+    sim = &gateway;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    sim = nullptr;
+    return 0;
+}
