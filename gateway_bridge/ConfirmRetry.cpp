@@ -13,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextLayout>
 
 namespace {
@@ -74,6 +75,10 @@ TfrmConfirmRetry::TfrmConfirmRetry(QWidget* owner, int walletIndex)
     Memo1->setReadOnly(true);
     Memo1->setFocusPolicy(Qt::NoFocus);
     Memo1->setFont(PixelFont(19));
+    // The memo is sized for lines of 20 pixels; a font of this desktop may
+    // set them wider apart, so the rest stays reachable by scrolling.
+    Memo1->document()->setDocumentMargin(0);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     BlinkLabel1 = NewBlinkLabel(this, QStringLiteral("BlinkLabel1"), QStringLiteral("決済が完了していません！"));
     BlinkLabel1->SetAutoSize(false);
@@ -143,6 +148,8 @@ void TfrmConfirmRetry::FormShow()
         const int outerWidth = frameGeometry().width();
         plButton1->move((outerWidth - 1) / 2 - (plButton1->width() - 1) / 2, plButton1->y());
     }
+    // Notices are added at the end; the operator reads from the top.
+    Memo1->moveCursor(QTextCursor::Start);
     const int n = MemoLineCount();
     const int h = n <= kMostFittedLines ? kLinePixels * n : kMemoHeight;
     const int d = kMemoHeight - h;
