@@ -2,6 +2,7 @@
 // receipt file, through the real payment library loaded as the menu loads it.
 #include "MenuFixture.h"
 
+#include "GatewaySimProcess.h"
 #include "ModalDriver.h"
 #include "VelumoWorkFolder.h"
 
@@ -55,6 +56,59 @@ TEST_F(AlipayEndToEndTest, DemoPaymentBecomesAHistoryRowAndAReceipt)
         (QStringList{QStringLiteral("1"), QStringLiteral("[/tReceipt20221124123456 ]")}));
 
     EXPECT_FALSE(Entry()->isVisible());
+    EXPECT_EQ(PopupText(), QStringLiteral("決済が完了しました。"));
+}
+
+TEST_F(AlipayEndToEndTest, GatewayPaymentBecomesAHistoryRowAndAReceipt)
+{
+    GatewaySimProcess sim;
+    ASSERT_TRUE(sim.Start()) << sim.Output();
+    const QString base = QString::fromStdString(sim.BaseUrl());
+    VelumoWorkFolder velumoFolder(AlipayKeys{
+        {QStringLiteral("LoginURL"), base},
+        {QStringLiteral("SettlementURL"), base},
+        {QStringLiteral("CAFile"), QString::fromStdString(sim.CaFile())},
+        {QStringLiteral("PayCheckRequestInterval"), QStringLiteral("1")},
+    });
+    velumoFolder.WriteRegistry(QStringLiteral("[SOFTWARE\\MORVANE\\MV]\nam=\"%1\"\nag=\"%2\"\nap=\"%3\"\nac=\"%4\"\n")
+                                   .arg(QLatin1String(GatewaySimProcess::kMid), QLatin1String(GatewaySimProcess::kKey),
+                                        QLatin1String(GatewaySimProcess::kPassword),
+                                        QLatin1String(GatewaySimProcess::kPassCode)));
+    // Captured on the second status poll, as a real customer's app would take a moment.
+    ASSERT_TRUE(sim.Script({{"step", "request"}, {"captureAfter", 2}}));
+    InstallLibrary(TEST_BIN_DIR "/libVelumo.so", "libVelumo.so");
+    WriteMenuSettings(false, true, false, true);
+    StartMenu();
+
+    Click(Menu(), "BtnAlipay");
+    KeyAmount(QStringLiteral("2480"));
+    Find<QLineEdit>(Entry(), "EditStaff")->setText(QStringLiteral("佐藤"));
+
+    ModalDriver driver;
+    driver.On(QStringLiteral("frmVelumo"), [](QWidget*) {
+        ui::Type(QStringLiteral("2812345678901234"));
+        ui::Key(Qt::Key_Return);
+    });
+    Click(Entry(), "Button5");
+    ASSERT_TRUE(driver.Finished()) << driver.Stuck().toStdString();
+    EXPECT_FALSE(IsMapped(File("libVelumo.so")));
+
+    // The gateway holds exactly one captured sale, and the history row names it.
+    const auto rows = Store()->SelectHistory(0, QString());
+    ASSERT_EQ(rows.size(), 1u) << MemoText().toStdString() << sim.Output();
+    const SettlementRow& row = rows[0].row;
+    EXPECT_EQ(row.type, stAlipay);
+    EXPECT_EQ(row.yen, QStringLiteral("2480"));
+    EXPECT_EQ(row.status, ssPaid);
+    EXPECT_EQ(row.staff, QStringLiteral("佐藤"));
+    const std::string state = sim.State().dump();
+    EXPECT_NE(state.find(row.tracking.toStdString()), std::string::npos) << state;
+
+    ASSERT_EQ(ReceiptFiles(), QStringList{QStringLiteral("Receipt20221124123456.txt")});
+    const QStringList lines =
+        platform::Text::FromCp932(ReadFile(File("tmp/Receipt20221124123456.txt"))).split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_TRUE(lines[2].endsWith(row.tracking)) << lines[2].toStdString();
     EXPECT_EQ(PopupText(), QStringLiteral("決済が完了しました。"));
 }
 
