@@ -3,6 +3,7 @@
 #include "Td_settlement.h"
 #include "Tf_0.h"
 #include "Tf_1_3.h"
+#include "history/Tf_5_2.h"
 
 #include "platform/DynamicLibrary.h"
 
@@ -19,10 +20,14 @@ MenuProgram::MenuProgram(const QString& programFolder)
     f_1_3 = entry_.get();
     store_ = std::make_unique<Td_settlement>(programFolder_);
     d_settlement = store_.get();
+    history_ = std::make_unique<Tf_5_2>(*this);
+    f_5_2 = history_.get();
 }
 
 MenuProgram::~MenuProgram()
 {
+    history_.reset();
+    f_5_2 = nullptr;
     // The entry form may still refer to the menu and the store while it closes.
     entry_.reset();
     f_1_3 = nullptr;

@@ -8,6 +8,7 @@
 
 class Tf_0;
 class Tf_1_3;
+class Tf_5_2;
 class Td_settlement;
 
 class MenuProgram {
@@ -25,10 +26,12 @@ public:
     Tf_0* f_0 = nullptr;     // the main menu, the application's main window
     Tf_1_3* f_1_3 = nullptr; // amount entry
     Td_settlement* d_settlement = nullptr;
+    Tf_5_2* f_5_2 = nullptr; // history and refunds
 
 private:
     QString programFolder_;
     std::unique_ptr<Tf_0> menu_;
     std::unique_ptr<Tf_1_3> entry_;
     std::unique_ptr<Td_settlement> store_;
+    std::unique_ptr<Tf_5_2> history_;
 };

@@ -5,6 +5,7 @@
 #include "Td_settlement.h"
 #include "Tf_1_3.h"
 #include "Tf_4_1.h"
+#include "history/Tf_5_2.h"
 
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
@@ -327,7 +328,11 @@ void Tf_0::Button4Click()
 
 void Tf_0::Button5Click()
 {
-    // The history screen is not part of this program yet; the button stays inert.
+    Tf_5_2* history = program_.f_5_2;
+    history->show();
+    history->raise();
+    history->activateWindow();
+    history->ResetAndSearch();
 }
 
 void Tf_0::ShowCustomerDisplay()

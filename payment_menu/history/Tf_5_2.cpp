@@ -1,0 +1,319 @@
+#include "history/Tf_5_2.h"
+
+#include "history/DayFilterEdit.h"
+#include "history/HistoryRows.h"
+
+#include "MenuProgram.h"
+#include "PaymentLibraryCall.h"
+#include "Td_settlement.h"
+#include "Tf_0.h"
+#include "style/PopupMessage.h"
+#include "style/ScreenStyle.h"
+
+#include "platform/DateFormat.h"
+#include "platform/Notice.h"
+#include "platform/Text.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+
+#include <limits>
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kMargin = 10;
+constexpr int kBarHeight = 30;
+
+QLabel* BarLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFixedWidth(70);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QPushButton* BarButton(const char* name, const QString& caption, int width, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setFixedWidth(width);
+    // Enter presses the focused button, as Space does: the screen is also
+    // worked from the keyboard alone.
+    button->setAutoDefault(true);
+    return button;
+}
+
+QString LoadFailureText(LibraryCallStatus status)
+{
+    return status == LibraryCallStatus::NotLoaded ? kLibraryNotLoadedMessage : kEntryPointMissingMessage;
+}
+
+} // namespace
+
+Tf_5_2::Tf_5_2(MenuProgram& program)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), program_(program)
+{
+    setObjectName(QStringLiteral("f_5_2"));
+    setWindowTitle(QStringLiteral("Tazuna"));
+    setFixedSize(kWidth, kHeight);
+
+    Layout1 = new QWidget(this);
+    Layout1->setObjectName(QStringLiteral("Layout1"));
+    Layout1->setGeometry(kMargin, kMargin, kWidth - 2 * kMargin, kBarHeight);
+    auto* kindLabel = BarLabel(QStringLiteral("種別："), Layout1);
+    ComboBox1 = new QComboBox(Layout1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setFixedWidth(100);
+    // The item index is the settlement_type code; the first item is no filter.
+    ComboBox1->addItems({QString(QChar(0x3000)), QStringLiteral("bitcoin"), QStringLiteral("wechatpay"),
+        QStringLiteral("Alipay")});
+    ComboBox1->setAccessibleName(QStringLiteral("種別"));
+    kindLabel->setBuddy(ComboBox1);
+    auto* dayLabel = BarLabel(QStringLiteral("日付："), Layout1);
+    DateEdit1 = new DayFilterEdit(Layout1);
+    DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
+    DateEdit1->setFixedWidth(161);
+    dayLabel->setBuddy(DateEdit1);
+    Button1 = BarButton("Button1", QStringLiteral("検索"), 80, Layout1);
+    auto* top = new QHBoxLayout(Layout1);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    top->addWidget(kindLabel);
+    top->addWidget(ComboBox1);
+    top->addWidget(dayLabel);
+    top->addWidget(DateEdit1);
+    top->addStretch(1);
+    top->addWidget(Button1);
+
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setAccessibleName(QStringLiteral("決済履歴"));
+    ListBox1->setGeometry(kMargin, kMargin + kBarHeight + kMargin, kWidth - 2 * kMargin,
+        kHeight - 2 * (kBarHeight + 2 * kMargin));
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setUniformItemSizes(true);
+    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListBox1->setItemDelegate(new HistoryRows::Delegate(ListBox1));
+
+    Layout2 = new QWidget(this);
+    Layout2->setObjectName(QStringLiteral("Layout2"));
+    Layout2->setGeometry(kMargin, kHeight - kMargin - kBarHeight, kWidth - 2 * kMargin, kBarHeight);
+    Button2 = BarButton("Button2", QStringLiteral("戻る"), 80, Layout2);
+    Button3 = BarButton("Button3", QStringLiteral("返金"), 92, Layout2);
+    Button3->setEnabled(false);
+    auto* bottom = new QHBoxLayout(Layout2);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->addWidget(Button2);
+    bottom->addStretch(1);
+    bottom->addWidget(Button3);
+
+    Popup1 = new PopupMessage(this);
+
+    connect(Button1, &QPushButton::clicked, this, &Tf_5_2::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &Tf_5_2::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &Tf_5_2::Button3Click);
+    // A row is chosen by a click, by the arrow keys or through a screen
+    // reader; each way decides "返金" the same.
+    connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] {
+        const QList<QListWidgetItem*> chosen = ListBox1->selectedItems();
+        ListBox1ItemClick(chosen.isEmpty() ? nullptr : chosen.first());
+    });
+    connect(Popup1, &PopupMessage::Closed, this, &Tf_5_2::ButtonPopupOkClick);
+
+    ScreenStyle::Apply(this);
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormCreate();
+}
+
+Tf_5_2::~Tf_5_2() = default;
+
+void Tf_5_2::FormCreate()
+{
+    trainingMode = false;
+}
+
+void Tf_5_2::ResetAndSearch()
+{
+    ComboBox1->setCurrentIndex(-1);
+    DateEdit1->SetDate(platform::Now().date());
+    Button1Click();
+}
+
+void Tf_5_2::ShowPopupMessage(const QString& text)
+{
+    Popup1->ShowMessage(text);
+}
+
+void Tf_5_2::ButtonPopupOkClick()
+{
+    // The popup closes itself; nothing else waits for it.
+}
+
+void Tf_5_2::ShowDatabaseError(const std::exception& error)
+{
+    qWarning("settlement history not readable: %s", error.what());
+    platform::Notice::Show(this, QStringLiteral("決済履歴を読み込めませんでした。\n") + QString::fromUtf8(error.what()));
+}
+
+void Tf_5_2::Button1Click()
+{
+    ListBox1->clear();
+    Button3->setEnabled(false);
+
+    const int kind = ComboBox1->currentIndex() > 0 ? ComboBox1->currentIndex() : 0;
+    std::vector<StoredSettlement> rows;
+    try {
+        rows = program_.d_settlement->SelectHistory(kind, DateEdit1->Text());
+    } catch (const std::exception& e) {
+        ShowDatabaseError(e);
+        return;
+    }
+    ListBox1->setUpdatesEnabled(false);
+    for (const StoredSettlement& stored : rows)
+        AddHistoryRow(stored);
+    ListBox1->setUpdatesEnabled(true);
+}
+
+void Tf_5_2::AddHistoryRow(const StoredSettlement& stored)
+{
+    HistoryRows::AddRow(ListBox1, HistoryRows::CellTexts(stored), stored.seqNo, rowShading_);
+    rowShading_ = !rowShading_;
+}
+
+std::optional<std::int32_t> Tf_5_2::RefundAmount(const QString& storedYen)
+{
+    static const QRegularExpression wholeYen(QStringLiteral("^[0-9]{1,10}$"));
+    if (!wholeYen.match(storedYen).hasMatch())
+        return std::nullopt;
+    const qint64 yen = storedYen.toLongLong();
+    if (yen <= 0 || yen > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(-yen);
+}
+
+bool Tf_5_2::IsRefundable(const StoredSettlement& stored) const
+{
+    return stored.row.status == ssPaid && (stored.row.type == stWeChatPay || stored.row.type == stAlipay)
+        && RefundAmount(stored.row.yen).has_value() && !refundedUnrecorded_.count(stored.seqNo);
+}
+
+void Tf_5_2::ListBox1ItemClick(QListWidgetItem* item)
+{
+    Button3->setEnabled(false);
+    if (!item)
+        return;
+    std::optional<StoredSettlement> stored;
+    try {
+        stored = program_.d_settlement->SelectSettlement(HistoryRows::SeqNo(item));
+    } catch (const std::exception& e) {
+        ShowDatabaseError(e);
+        return;
+    }
+    if (stored)
+        Button3->setEnabled(IsRefundable(*stored));
+}
+
+void Tf_5_2::Button3Click()
+{
+    const QList<QListWidgetItem*> chosen = ListBox1->selectedItems();
+    if (chosen.isEmpty())
+        return;
+    std::optional<StoredSettlement> stored;
+    try {
+        stored = program_.d_settlement->SelectSettlement(HistoryRows::SeqNo(chosen.first()));
+    } catch (const std::exception& e) {
+        ShowDatabaseError(e);
+        return;
+    }
+    // The same rule that enabled the button: nothing else may reach a library.
+    if (!stored || !IsRefundable(*stored)) {
+        Button3->setEnabled(false);
+        return;
+    }
+
+    bool refunded = false;
+    if (stored->row.type == stWeChatPay)
+        refunded = RefundByQuenwick(*stored);
+    else if (stored->row.type == stAlipay)
+        refunded = RefundByVelumo(*stored);
+    if (refunded) {
+        Button3->setEnabled(false);
+        Button1Click();
+    }
+}
+
+bool Tf_5_2::RefundByQuenwick(const StoredSettlement& stored)
+{
+    const QuenwickCall call = CallQuenwick(program_.ProgramFolder(), *RefundAmount(stored.row.yen), QByteArray(""));
+    if (call.status != LibraryCallStatus::Called) {
+        ShowPopupMessage(LoadFailureText(call.status));
+        return false;
+    }
+    if (call.result.amount == PAYMENT_RESULT_NOT_SETTLED) {
+        ShowPopupMessage(QStringLiteral("処理失敗orキャンセル"));
+        return false;
+    }
+    RecordSettledRefund(stored);
+    return true;
+}
+
+bool Tf_5_2::RefundByVelumo(const StoredSettlement& stored)
+{
+    const VelumoCall call = CallVelumo(program_.ProgramFolder(), *RefundAmount(stored.row.yen), QByteArray(""),
+        platform::Text::ToCp932(stored.row.tracking));
+    if (call.status != LibraryCallStatus::Called) {
+        ShowPopupMessage(LoadFailureText(call.status));
+        return false;
+    }
+    if (call.result.amount == PAYMENT_RESULT_NOT_SETTLED) {
+        ShowPopupMessage(QStringLiteral("処理失敗orキャンセル"));
+        return false;
+    }
+    RecordSettledRefund(stored);
+    return true;
+}
+
+void Tf_5_2::RecordSettledRefund(const StoredSettlement& stored)
+{
+    ShowPopupMessage(QStringLiteral("返金処理が完了しました"));
+    const QString remarks =
+        QStringLiteral("返金日：") + platform::FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss"), platform::Now());
+    Td_settlement* store = program_.d_settlement;
+    if (store->UpdateSettlementStatus(static_cast<int>(stored.seqNo), ssRefunded, remarks) == 0)
+        return;
+
+    // The money has gone back to the customer. The row still reads paid, so
+    // it must not be offered again: a second press would refund twice.
+    refundedUnrecorded_.insert(stored.seqNo);
+    qWarning("settled refund not recorded: %s", qPrintable(store->LastError()));
+    platform::Notice::Show(this,
+        QStringLiteral("返金は完了しましたが、決済履歴を更新できませんでした。\n"
+                       "返金金額と取引IDを控えてください。\n\n返金金額:")
+            + stored.row.yen + QStringLiteral("\n取引ID:")
+            + (stored.row.tracking.isEmpty() ? QStringLiteral("なし") : stored.row.tracking));
+    SettlementRow refund = stored.row;
+    refund.status = ssRefunded;
+    refund.remarks = remarks;
+    try {
+        store->PrintReceipt(refund);
+    } catch (const std::exception& e) {
+        qWarning("refund receipt not printed: %s", e.what());
+    }
+}
+
+void Tf_5_2::Button2Click()
+{
+    Tf_0* menu = program_.f_0;
+    menu->show();
+    menu->raise();
+    menu->activateWindow();
+    close();
+}

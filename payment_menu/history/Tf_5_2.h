@@ -1,0 +1,77 @@
+// The history screen: lists the settlement history by kind and day, and
+// refunds a paid WeChat Pay or Alipay row through the library that took it.
+#pragma once
+
+#include "SettlementRow.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+#include <set>
+
+class DayFilterEdit;
+class MenuProgram;
+class PopupMessage;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+class Tf_5_2 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tf_5_2(MenuProgram& program);
+    ~Tf_5_2() override;
+
+    // Every opening from the main menu: no kind filter, today, search.
+    void ResetAndSearch();
+
+    void ShowPopupMessage(const QString& text);
+
+    // Passed as the training flag of both refunds; never set.
+    bool trainingMode = false;
+
+    // The amount a refund sends for a stored amount: its negation. Empty when
+    // the stored text is not a positive whole number of yen that fits the
+    // libraries' 32-bit amount: negating anything else would not refund.
+    static std::optional<std::int32_t> RefundAmount(const QString& storedYen);
+
+    // Whether "返金" may be offered for the row.
+    bool IsRefundable(const StoredSettlement& stored) const;
+
+private:
+    void FormCreate();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void ListBox1ItemClick(QListWidgetItem* item);
+    void ButtonPopupOkClick();
+
+    void AddHistoryRow(const StoredSettlement& stored);
+    bool RefundByQuenwick(const StoredSettlement& stored);
+    bool RefundByVelumo(const StoredSettlement& stored);
+    // A refund the library settled: the popup, then the history row.
+    void RecordSettledRefund(const StoredSettlement& stored);
+    void ShowDatabaseError(const std::exception& error);
+
+    MenuProgram& program_;
+
+    QWidget* Layout1 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    DayFilterEdit* DateEdit1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QListWidget* ListBox1 = nullptr;
+    QWidget* Layout2 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    PopupMessage* Popup1 = nullptr;
+
+    // Flips after every row added, across searches, for the whole run.
+    bool rowShading_ = true;
+    // Rows refunded at the library whose history row could not be marked:
+    // they stay closed to "返金" for the rest of the run.
+    std::set<std::int64_t> refundedUnrecorded_;
+};
