@@ -1,0 +1,259 @@
+// Refunds from the history screen: through the stand-in WeChat Pay library,
+// and an Alipay sale refunded through the real payment library against the
+// development gateway, from the menu's own payment to the refunded row.
+#include "HistoryFixture.h"
+
+#include "GatewaySimProcess.h"
+#include "ModalDriver.h"
+#include "VelumoWorkFolder.h"
+
+#include "platform/Text.h"
+
+namespace {
+
+class HistoryRefundTest : public HistoryFixture {
+protected:
+    void SetUp() override
+    {
+        HistoryFixture::SetUp();
+        qputenv("FAKE_QUENWICK_RECORD", File("quenwick.calls").toLocal8Bit());
+        qunsetenv("FAKE_QUENWICK_SCRIPT");
+        WriteMenuSettings(true, true, false, true);
+    }
+    void TearDown() override
+    {
+        qunsetenv("FAKE_QUENWICK_RECORD");
+        qunsetenv("FAKE_QUENWICK_SCRIPT");
+        HistoryFixture::TearDown();
+    }
+
+    void ScriptQuenwick(const QByteArray& line)
+    {
+        WriteFile("quenwick.script", line + "\n");
+        qputenv("FAKE_QUENWICK_SCRIPT", File("quenwick.script").toLocal8Bit());
+    }
+
+    QStringList QuenwickCalls() const
+    {
+        return QString::fromLatin1(ReadFile(File("quenwick.calls"))).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    // Down to the row, then Tab over "戻る" to "返金" and Enter, as a cashier
+    // at the keyboard does it.
+    void RefundRowByKeyboard(int row)
+    {
+        List()->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), List());
+        PressKey(Qt::Key_Home);
+        for (int i = 0; i < row; ++i)
+            PressKey(Qt::Key_Down);
+        if (List()->selectedItems().isEmpty())
+            PressKey(Qt::Key_Space);
+        ASSERT_EQ(List()->currentRow(), row);
+        ASSERT_TRUE(RefundButton()->isEnabled());
+        PressKey(Qt::Key_Tab);
+        PressKey(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), RefundButton());
+        PressKey(Qt::Key_Return);
+    }
+
+    StoredSettlement Row(qint64 seqNo) { return Store()->SelectSettlement(seqNo).value_or(StoredSettlement{}); }
+
+    QStringList ReceiptLines(const char* name)
+    {
+        return platform::Text::FromCp932(ReadFile(File("tmp") + u'/' + QString::fromLatin1(name)))
+            .split(QStringLiteral("\r\n"));
+    }
+};
+
+const QDateTime kMinuteLater = QDateTime(QDate(2022, 11, 24), QTime(12, 35, 56));
+
+TEST_F(HistoryRefundTest, WeChatPayRefundSendsTheNegatedAmountAndMarksTheRow)
+{
+    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+    ScriptQuenwick("settle -800 -1");
+    StartMenu();
+    Seed({{stAlipay, "2022/11/24 09:00:00", "1234567890", "1500", ssPaid},
+        {stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid}});
+    OpenHistory();
+
+    RefundRowByKeyboard(1);
+
+    EXPECT_EQ(QuenwickCalls(), QStringList{QStringLiteral("amount=-800 display=0 training=0 staff=")});
+    EXPECT_FALSE(IsMapped(File("libQuenwick.so")));
+    const StoredSettlement refunded = Row(2);
+    EXPECT_EQ(refunded.row.status, ssRefunded);
+    EXPECT_EQ(refunded.row.remarks, QStringLiteral("返金日：2022/11/24 12:34:56"));
+    EXPECT_EQ(Row(1).row.status, ssPaid);
+
+    EXPECT_TRUE(HistoryPopupShown());
+    EXPECT_EQ(HistoryPopupText(), QStringLiteral("返金処理が完了しました"));
+    // The list was searched again with the filters as they stood.
+    ASSERT_EQ(List()->count(), 2);
+    EXPECT_EQ(CellTexts(1)[2], QStringLiteral("返金完了"));
+    EXPECT_FALSE(RefundButton()->isEnabled());
+
+    ASSERT_EQ(ReceiptFiles(), QStringList{QStringLiteral("Receipt20221124123456.txt")});
+    const QStringList lines = ReceiptLines("Receipt20221124123456.txt");
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_TRUE(lines[4].endsWith(QStringLiteral("返金"))) << lines[4].toStdString();
+
+    // Enter on the popup's OK closes it.
+    PressKey(Qt::Key_Return);
+    EXPECT_FALSE(HistoryPopupShown());
+}
+
+// Nothing settled, whether the library says so or leaves the record as it
+// found it, and libraries that do not load: the row stays paid and "返金"
+// stays offered for another try.
+TEST_F(HistoryRefundTest, RefundThatDoesNotSettleLeavesTheRowPaid)
+{
+    struct Case {
+        const char* what;
+        const char* libraryFile;
+        const char* built; // null: no file at all
+        QByteArray script;
+        int rowToRefund;
+        const char* popup;
+    };
+    const Case cases[] = {
+        {"cancelled", "libQuenwick.so", FAKE_QUENWICK_LIBRARY, "cancel", 0, "処理失敗orキャンセル"},
+        {"record left alone", "libQuenwick.so", FAKE_QUENWICK_LIBRARY, "untouched", 0, "処理失敗orキャンセル"},
+        {"no WeChat Pay library", "libQuenwick.so", nullptr, "", 0, "DLLの読み込みに失敗しました。"},
+        {"no WeChat Pay entry point", "libQuenwick.so", FAKE_NOENTRY_LIBRARY, "", 0, "関数のアドレスの取得に失敗しました。"},
+        {"no payment library", "libVelumo.so", nullptr, "", 1, "DLLの読み込みに失敗しました。"},
+        {"no payment entry point", "libVelumo.so", FAKE_NOENTRY_LIBRARY, "", 1, "関数のアドレスの取得に失敗しました。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(File("libQuenwick.so"));
+        QFile::remove(File("libVelumo.so"));
+        QFile::remove(File("settlement.db"));
+        if (c.built)
+            InstallLibrary(c.built, c.libraryFile);
+        if (!c.script.isEmpty())
+            ScriptQuenwick(c.script);
+        StartMenu();
+        Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid},
+            {stAlipay, "2022/11/24 11:00:00", "1234567890", "1500", ssPaid}});
+        OpenHistory();
+
+        RefundRowByKeyboard(c.rowToRefund);
+
+        EXPECT_EQ(HistoryPopupText(), QString::fromUtf8(c.popup));
+        EXPECT_TRUE(HistoryPopupShown());
+        EXPECT_EQ(Row(c.rowToRefund + 1).row.status, ssPaid);
+        EXPECT_EQ(CellTexts(c.rowToRefund)[2], QStringLiteral("決済完了"));
+        EXPECT_TRUE(RefundButton()->isEnabled());
+        EXPECT_TRUE(ReceiptFiles().isEmpty());
+        EXPECT_FALSE(IsMapped(File(c.libraryFile)));
+        program_.reset();
+    }
+}
+
+// The customer has the money back but the row cannot be marked: the cashier
+// is told what to note down, the receipt still prints, and the row is never
+// offered again in this run.
+TEST_F(HistoryRefundTest, RefundWhoseRowCannotBeMarkedIsToldAndNotOfferedAgain)
+{
+    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+    ScriptQuenwick("settle -800 -1");
+    StartMenu();
+    Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid}});
+    Store()->FDConn().Execute(QStringLiteral(
+        "create trigger history_read_only before update on settlement begin select raise(abort, 'read-only'); end"));
+    OpenHistory();
+
+    MessageBoxAnswerer answerer;
+    RefundRowByKeyboard(0);
+
+    ASSERT_EQ(answerer.Texts().size(), 1);
+    const QString told = answerer.Texts()[0];
+    EXPECT_TRUE(told.contains(QStringLiteral("返金は完了しましたが、決済履歴を更新できませんでした。"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("返金金額:800")));
+    EXPECT_TRUE(told.contains(QStringLiteral("取引ID:なし")));
+    EXPECT_EQ(HistoryPopupText(), QStringLiteral("返金処理が完了しました"));
+
+    ASSERT_EQ(ReceiptFiles(), QStringList{QStringLiteral("Receipt20221124123456.txt")});
+    const QStringList lines = ReceiptLines("Receipt20221124123456.txt");
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_TRUE(lines[4].endsWith(QStringLiteral("返金"))) << lines[4].toStdString();
+
+    // The row still reads paid, but neither a click nor a new search offers it.
+    EXPECT_EQ(Row(1).row.status, ssPaid);
+    ASSERT_EQ(List()->count(), 1);
+    EXPECT_EQ(CellTexts(0)[2], QStringLiteral("決済完了"));
+    ClickRow(0);
+    EXPECT_FALSE(RefundButton()->isEnabled());
+    Click(History(), "Button1");
+    ClickRow(0);
+    EXPECT_FALSE(RefundButton()->isEnabled());
+    RefundButton()->click();
+    EXPECT_EQ(QuenwickCalls().size(), 1);
+}
+
+TEST_F(HistoryRefundTest, AlipaySaleIsRefundedAtTheDevelopmentGateway)
+{
+    GatewaySimProcess sim;
+    ASSERT_TRUE(sim.Start()) << sim.Output();
+    const QString base = QString::fromStdString(sim.BaseUrl());
+    VelumoWorkFolder velumoFolder(AlipayKeys{
+        {QStringLiteral("LoginURL"), base},
+        {QStringLiteral("SettlementURL"), base},
+        {QStringLiteral("CAFile"), QString::fromStdString(sim.CaFile())},
+        {QStringLiteral("PayCheckRequestInterval"), QStringLiteral("1")},
+    });
+    velumoFolder.WriteRegistry(QStringLiteral("[SOFTWARE\\MORVANE\\MV]\nam=\"%1\"\nag=\"%2\"\nap=\"%3\"\nac=\"%4\"\n")
+                                   .arg(QLatin1String(GatewaySimProcess::kMid), QLatin1String(GatewaySimProcess::kKey),
+                                        QLatin1String(GatewaySimProcess::kPassword),
+                                        QLatin1String(GatewaySimProcess::kPassCode)));
+    InstallLibrary(TEST_BIN_DIR "/libVelumo.so", "libVelumo.so");
+    StartMenu();
+
+    // The sale, taken by the menu itself.
+    Click(Menu(), "BtnAlipay");
+    KeyAmount(QStringLiteral("2480"));
+    ModalDriver sale;
+    sale.On(QStringLiteral("frmVelumo"), [](QWidget*) {
+        ui::Type(QStringLiteral("2812345678901234"));
+        ui::Key(Qt::Key_Return);
+    });
+    Click(Entry(), "Button5");
+    ASSERT_TRUE(sale.Finished()) << sale.Stuck().toStdString();
+    const StoredSettlement paid = Row(1);
+    ASSERT_EQ(paid.row.type, stAlipay) << MemoText().toStdString() << sim.Output();
+    ASSERT_FALSE(paid.row.tracking.isEmpty());
+
+    // A minute later, the refund from the history, confirmed with Enter.
+    SetClock(kMinuteLater);
+    OpenHistory();
+    ModalDriver refund;
+    refund.On(QStringLiteral("frmVelumo"), [](QWidget*) { ui::Key(Qt::Key_Return); });
+    RefundRowByKeyboard(0);
+    ASSERT_TRUE(refund.Finished()) << refund.Stuck().toStdString();
+    EXPECT_FALSE(IsMapped(File("libVelumo.so")));
+
+    // The gateway cancelled that very sale.
+    const nlohmann::json state = sim.State();
+    ASSERT_EQ(state["transactions"].size(), 1u) << state.dump();
+    EXPECT_EQ(state["transactions"][0]["transId"], paid.row.tracking.toStdString());
+    EXPECT_EQ(state["transactions"][0]["cancelled"], true) << state.dump() << "\n" << sim.Log().dump();
+
+    const StoredSettlement refunded = Row(1);
+    EXPECT_EQ(refunded.row.status, ssRefunded);
+    EXPECT_EQ(refunded.row.remarks, QStringLiteral("返金日：2022/11/24 12:35:56"));
+    EXPECT_EQ(HistoryPopupText(), QStringLiteral("返金処理が完了しました"));
+    ASSERT_EQ(List()->count(), 1);
+    EXPECT_EQ(CellTexts(0)[2], QStringLiteral("返金完了"));
+    EXPECT_FALSE(RefundButton()->isEnabled());
+
+    ASSERT_EQ(ReceiptFiles(),
+        (QStringList{QStringLiteral("Receipt20221124123456.txt"), QStringLiteral("Receipt20221124123556.txt")}));
+    const QStringList lines = ReceiptLines("Receipt20221124123556.txt");
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_TRUE(lines[2].endsWith(paid.row.tracking)) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral("2480"))) << lines[3].toStdString();
+    EXPECT_TRUE(lines[4].endsWith(QStringLiteral("返金"))) << lines[4].toStdString();
+}
+
+} // namespace
