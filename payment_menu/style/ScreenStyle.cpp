@@ -25,7 +25,17 @@ QString StyleBook2()
         "QListWidget, QListView { background: white; border: 1px solid #9aa4ae; outline: 0; }"
         "QTabBar::tab { min-height: 35px; padding: 0 10px; }"
         "QTabBar::tab:selected { background: #ffffff; border-bottom: 2px solid #1e6fd9; }"
-        "QFrame#Popup1 { background: #D9F6EA; border: 1px solid #808080; border-radius: 8px; }");
+        "QFrame#Popup1 { background: #D9F6EA; border: 1px solid #808080; border-radius: 8px; }"
+        // The history's cells are narrow and fixed: the Japanese UI face keeps
+        // a full date and time inside them, and a slim scroll bar keeps the
+        // amounts clear of it.
+        "QListWidget#ListBox1 { font-family: 'Noto Sans CJK JP'; }"
+        "QListWidget#ListBox1 QScrollBar:vertical { width: 8px; background: #f0f2f4; margin: 0; }"
+        "QListWidget#ListBox1 QScrollBar::handle:vertical { background: #b0b8c0; min-height: 24px; border-radius: 3px; }"
+        "QListWidget#ListBox1 QScrollBar::add-line:vertical, QListWidget#ListBox1 QScrollBar::sub-line:vertical {"
+        "  height: 0; }"
+        "QListWidget#ListBox1 QScrollBar::add-page:vertical, QListWidget#ListBox1 QScrollBar::sub-page:vertical {"
+        "  background: none; }");
 }
 
 void Apply(QWidget* form)
