@@ -125,7 +125,6 @@ Tf_5_2::Tf_5_2(MenuProgram& program)
         const QList<QListWidgetItem*> chosen = ListBox1->selectedItems();
         ListBox1ItemClick(chosen.isEmpty() ? nullptr : chosen.first());
     });
-    connect(Popup1, &PopupMessage::Closed, this, &Tf_5_2::ButtonPopupOkClick);
 
     ScreenStyle::Apply(this);
     if (const QScreen* screen = this->screen())
@@ -150,11 +149,6 @@ void Tf_5_2::ResetAndSearch()
 void Tf_5_2::ShowPopupMessage(const QString& text)
 {
     Popup1->ShowMessage(text);
-}
-
-void Tf_5_2::ButtonPopupOkClick()
-{
-    // The popup closes itself; nothing else waits for it.
 }
 
 void Tf_5_2::ShowDatabaseError(const std::exception& error)
@@ -283,6 +277,9 @@ bool Tf_5_2::RefundByVelumo(const StoredSettlement& stored)
 
 void Tf_5_2::RecordSettledRefund(const StoredSettlement& stored)
 {
+    // "返金" is disabled from here on and could not take the focus back when
+    // the popup closes: the list does, so the keyboard carries on there.
+    ListBox1->setFocus(Qt::OtherFocusReason);
     ShowPopupMessage(QStringLiteral("返金処理が完了しました"));
     const QString remarks =
         QStringLiteral("返金日：") + platform::FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss"), platform::Now());

@@ -48,7 +48,6 @@ private:
     void Button2Click();
     void Button3Click();
     void ListBox1ItemClick(QListWidgetItem* item);
-    void ButtonPopupOkClick();
 
     void AddHistoryRow(const StoredSettlement& stored);
     bool RefundByQuenwick(const StoredSettlement& stored);

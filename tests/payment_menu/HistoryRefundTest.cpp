@@ -98,9 +98,10 @@ TEST_F(HistoryRefundTest, WeChatPayRefundSendsTheNegatedAmountAndMarksTheRow)
     ASSERT_GE(lines.size(), 5);
     EXPECT_TRUE(lines[4].endsWith(QStringLiteral("返金"))) << lines[4].toStdString();
 
-    // Enter on the popup's OK closes it.
+    // Enter on the popup's OK closes it, and the keyboard carries on in the list.
     PressKey(Qt::Key_Return);
     EXPECT_FALSE(HistoryPopupShown());
+    EXPECT_EQ(QApplication::focusWidget(), List());
 }
 
 // Nothing settled, whether the library says so or leaves the record as it
