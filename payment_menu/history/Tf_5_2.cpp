@@ -137,6 +137,7 @@ Tf_5_2::~Tf_5_2() = default;
 void Tf_5_2::FormCreate()
 {
     trainingMode = false;
+    DateEdit1->SetDate(platform::Now().date());
 }
 
 void Tf_5_2::ResetAndSearch()
