@@ -75,10 +75,14 @@ struct History {
     Tf_5_2* screen = nullptr;
 };
 
+// Made on first use; main() ends it while the application object still lives.
+std::unique_ptr<History> shared;
+
 History& Shared()
 {
-    static History history;
-    return history;
+    if (!shared)
+        shared = std::make_unique<History>();
+    return *shared;
 }
 
 // Sets the filters, presses "検索" and draws the list as the screen shows it.
@@ -142,8 +146,17 @@ void BM_BareQueryKindAndDay(benchmark::State& state)
     sqlite3_close(db);
 }
 
+// The unfiltered list's rows as the store reads them, without the screen.
+void BM_StoreSelectEverything(benchmark::State& state)
+{
+    History& h = Shared();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(h.program->d_settlement->SelectHistory(0, QString()));
+}
+
 BENCHMARK(BM_BareQueryKindAndDay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenSearchKindAndDay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreSelectEverything)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenSearchEverything)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -155,5 +168,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    shared.reset();
     return 0;
 }
