@@ -171,6 +171,11 @@ void Tf_1_3::StartEntry(const QString& key)
     UpdateAmountView();
     Memo1->clear();
     AddMemoLine(kPrompt);
+    // The form itself holds the focus when the entry opens, so typed digits
+    // key the amount; the staff name takes keys only once it is clicked or
+    // tabbed into. Without this the window system hands the focus to the
+    // first field that accepts it, the staff name.
+    setFocus(Qt::OtherFocusReason);
 }
 
 void Tf_1_3::SetDigits(const QString& digits)
