@@ -15,8 +15,9 @@ void NoticeBrowser::LoadNotice(const QString& html)
 QVariant NoticeBrowser::loadResource(int, const QUrl&)
 {
     // Pictures and style sheets named by the notes stay out: the notes could
-    // name any file on the till.
-    return QVariant();
+    // name any file on the till. An empty answer, not a missing one: for a
+    // missing one the document would go and read local files itself.
+    return QVariant(QByteArray());
 }
 
 QString SmallBodyNotice(const QString& notice)

@@ -161,6 +161,7 @@ void Tf_1_4::ClearPreviousPayment()
 void Tf_1_4::FormShow()
 {
     btnCancel->setText(QStringLiteral("キャンセル"));
+    btnCancel->setFocus();
     Memo1->clear();
     ClearPreviousPayment();
 

@@ -50,6 +50,9 @@ public:
     // The amount with thousands separators; empty when it cannot be formatted.
     static QString FormatYen(std::int32_t amount);
 
+    // Workers not yet ended and deleted (the current one and cancelled ones).
+    int LiveWorkers() const { return static_cast<int>(workers_.size()); }
+
     // The QR picture on the screen (null when none is shown).
     QImage QrPicture() const { return qrPicture_; }
 

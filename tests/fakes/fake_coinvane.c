@@ -35,7 +35,7 @@
 #define EXPORT __attribute__((visibility("default")))
 
 /* Polls answered since the library was loaded. */
-static int pollsAnswered = 0;
+static int pollsAnswered __attribute__((unused)) = 0;
 
 static long ThreadId(void)
 {
@@ -176,7 +176,7 @@ static char* Word(char** rest)
     return start;
 }
 
-static void WaitForFile(const char* path)
+__attribute__((unused)) static void WaitForFile(const char* path)
 {
     struct stat st;
     int waited;
