@@ -143,21 +143,17 @@ void Tf_bitcoin_paycheck::ShowWaitingDots()
 
 void Tf_bitcoin_paycheck::RecordCryptoSettlement(const PayCheckResult& result)
 {
-    const SettlementRow row{stBitcoin,
-        platform::FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss"), platform::Now()),
-        paymentId,
-        FieldText(result.amountYenText),
-        FieldText(result.amountBaseText),
-        FieldText(result.currencyRateText),
-        ssPaid,
-        staffText,
-        QString(),
-        false};
+    SettlementRow row{stBitcoin, QString(), paymentId, FieldText(result.amountYenText),
+        FieldText(result.amountBaseText), FieldText(result.currencyRateText), ssPaid, staffText, QString(), false};
     // Written on the UI thread, which owns the store and the receipt's message
     // box. Tied to the store, not the screen: a payment settled while the
     // program closes is still written.
     const bool ran = platform::Synchronize(
-        [this, &row] { RecordSettlementOrTell(program_.f_0, *program_.d_settlement, row); }, program_.d_settlement);
+        [this, &row] {
+            row.date = platform::FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss"), platform::Now());
+            RecordSettlementOrTell(program_.f_0, *program_.d_settlement, row);
+        },
+        program_.d_settlement);
     if (!ran)
         qWarning("settled crypto payment not recorded (history store closed): %s yen, payment id %s",
             qPrintable(row.yen), qPrintable(row.tracking));

@@ -152,6 +152,27 @@ TEST_F(CryptoPaymentTest, SettledAfterWaitingPollsIsRecordedPrintedAndAnnounced)
     EXPECT_FALSE(IsMapped(File("libCoinvane.so")));
 }
 
+// The money is taken even when the history file refuses the row: the cashier
+// is told the amount and the payment id while the worker waits, and the
+// customer still gets the receipt.
+TEST_F(CryptoPaymentTest, SettledPaymentThatCannotBeRecordedIsToldToTheCashier)
+{
+    InstallCoinvane();
+    Script("qr 7 600 PAY-9 0.001 bitcoin:test\npoll 0 0 0.004 6000 15000000\n");
+    StartMenu();
+    Store()->FDConn().Execute(QStringLiteral("drop table settlement"));
+    MessageBoxAnswerer answerer;
+    PayByCrypto(QStringLiteral("6000"));
+    ASSERT_TRUE(WaitForWorkerEnd());
+
+    ASSERT_EQ(answerer.Texts().size(), 1);
+    EXPECT_TRUE(answerer.Texts()[0].contains(QStringLiteral("決済履歴に記録できませんでした")));
+    EXPECT_TRUE(answerer.Texts()[0].contains(QStringLiteral("決済金額:6000")));
+    EXPECT_TRUE(answerer.Texts()[0].contains(QStringLiteral("取引ID:PAY-9")));
+    EXPECT_EQ(ReceiptFiles(), QStringList{QStringLiteral("Receipt20221124123456.txt")});
+    EXPECT_EQ(PopupText(), QStringLiteral("決済が完了しました。"));
+}
+
 TEST_F(CryptoPaymentTest, FinalRepliesEndThePaymentWithTheirLine)
 {
     struct Case {
