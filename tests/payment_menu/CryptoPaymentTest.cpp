@@ -2,6 +2,7 @@
 // stops, the status worker's outcomes, cancelling, the countdown, the waiting
 // dots and the end of the program, with the stand-in crypto library.
 #include "CryptoFixture.h"
+#include "QrScan.h"
 
 #include <QDir>
 #include <QTextBrowser>
@@ -104,7 +105,7 @@ TEST_F(CryptoPaymentTest, SettledAfterWaitingPollsIsRecordedPrintedAndAnnounced)
     EXPECT_EQ(ScreenLabel("lblYen"), QStringLiteral("1,500円"));
     EXPECT_EQ(ScreenLabel("lblBtc"), QStringLiteral("0.00123btc"));
     EXPECT_EQ(ScreenLabel("lblRemainsTime"), QStringLiteral("10分0秒以内に決済してください"));
-    EXPECT_FALSE(Screen()->QrPicture().isNull());
+    EXPECT_EQ(ScanQr(Screen()->QrPicture()).text(), "bitcoin:1ABC?amount=0.00123");
     EXPECT_EQ(BmpFiles(), QStringList{QStringLiteral("qr_20221124123456.bmp")});
     EXPECT_TRUE(Find<QWidget>(Display(), "Panel2")->isVisible());
     EXPECT_EQ(DisplayLabel("lblYen"), QStringLiteral("1,500"));

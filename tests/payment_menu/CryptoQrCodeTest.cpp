@@ -3,7 +3,7 @@
 #include "crypto/CoinvaneRecords.h"
 #include "crypto/QrBitmap.h"
 
-#include <ZXing/ReadBarcode.h>
+#include "QrScan.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -47,10 +47,9 @@ TEST(CryptoQrCodeTest, SavedBitmapScansBackToThePayload)
     const QString path = SaveQrBitmap(DrawQrCode(kPayload), folder.path(), when);
     EXPECT_EQ(path, QDir(folder.path()).filePath(QStringLiteral("bmp/qr_20221124090507.bmp")));
 
-    const QImage saved = QImage(path, "BMP").convertToFormat(QImage::Format_Grayscale8);
+    const QImage saved(path, "BMP");
     ASSERT_EQ(saved.size(), QSize(58, 58));
-    const ZXing::Result result = ZXing::ReadBarcode(
-        ZXing::ImageView(saved.constBits(), saved.width(), saved.height(), ZXing::ImageFormat::Lum, saved.bytesPerLine()));
+    const ZXing::Result result = ScanQr(saved);
     ASSERT_TRUE(result.isValid());
     EXPECT_EQ(QString::fromStdString(result.text()), kPayload);
     EXPECT_EQ(result.ecLevel(), "L");
