@@ -88,6 +88,29 @@ TEST_F(CryptoPaymentTest, EarlyStopsLeaveTheScreenWithItsLineAndReleaseTheLibrar
     }
 }
 
+// A customer must never be shown an earlier payment's code beside a new
+// payment that failed to get its own.
+TEST_F(CryptoPaymentTest, AFailedShowingClearsThePreviousPaymentsCode)
+{
+    InstallCoinvane();
+    Script("poll 1 0 - - -\n");
+    StartMenu();
+    PayByCrypto(QStringLiteral("1500"));
+    ASSERT_TRUE(WaitForPause(1));
+    ASSERT_FALSE(Screen()->QrPicture().isNull());
+    CancelAndEnd();
+
+    Script("qr -1 0 - - -\n");
+    PayByCrypto(QStringLiteral("3000"));
+    EXPECT_EQ(ScreenMemo(), kQrFailed);
+    EXPECT_TRUE(Screen()->QrPicture().isNull());
+    EXPECT_TRUE(Find<QLabel>(Screen(), "imgQrCode")->pixmap().isNull());
+    EXPECT_EQ(ScreenLabel("lblBtc"), QStringLiteral("BTC："));
+    EXPECT_EQ(ScreenLabel("lblYen"), QStringLiteral("￥"));
+    EXPECT_TRUE(Find<QTextBrowser>(Screen(), "WebBrowser1")->toPlainText().contains(QStringLiteral("注意事項")));
+    EXPECT_FALSE(Screen()->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
+}
+
 TEST_F(CryptoPaymentTest, SettledAfterWaitingPollsIsRecordedPrintedAndAnnounced)
 {
     InstallCoinvane();
