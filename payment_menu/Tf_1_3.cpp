@@ -34,10 +34,12 @@ QFont PixelFont(int size)
     return font;
 }
 
-QLabel* Caption(const QString& text, QWidget* parent)
+// The caption also names its field for screen readers.
+QLabel* Caption(const QString& text, QWidget* parent, QWidget* field)
 {
     auto* label = new QLabel(text, parent);
     label->setFont(PixelFont(18));
+    label->setBuddy(field);
     return label;
 }
 
@@ -71,7 +73,7 @@ Tf_1_3::Tf_1_3(MenuProgram& program)
     connect(workNum, &QLineEdit::textChanged, this, &Tf_1_3::workNumChange);
 
     auto* amountRow = new QHBoxLayout;
-    amountRow->addWidget(Caption(QStringLiteral("金額"), this));
+    amountRow->addWidget(Caption(QStringLiteral("金額"), this, numView));
     amountRow->addWidget(numView, 1);
 
     auto* keypad = new QGridLayout;
@@ -111,7 +113,7 @@ Tf_1_3::Tf_1_3(MenuProgram& program)
     EditStaff->setFont(PixelFont(18));
     EditStaff->installEventFilter(this);
     auto* staffRow = new QHBoxLayout;
-    staffRow->addWidget(Caption(QStringLiteral("担当者"), this));
+    staffRow->addWidget(Caption(QStringLiteral("担当者"), this, EditStaff));
     staffRow->addWidget(EditStaff, 1);
 
     Memo1 = new QPlainTextEdit(this);
