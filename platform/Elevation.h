@@ -14,6 +14,11 @@ bool IsAdministrator();
 // administrator's consent), detached and without a shell. The display the
 // caller uses is handed on, since pkexec clears the environment. True when the
 // launcher was started; whether the restart was allowed is not known here.
+// What RestartElevated hands to the launcher: /usr/bin/env, the display
+// variables, the program's absolute path and `arguments`. Only names of
+// places travel here; a process's command line is visible to every user.
+QStringList RestartCommand(const QString& program, const QStringList& arguments = {});
+
 bool RestartElevated(const QString& program, const QStringList& arguments = {},
                      const QString& launcher = QStringLiteral("pkexec"));
 
