@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -60,6 +61,10 @@ Tf_5_1::Tf_5_1(MenuProgram& program)
 
     TabControl1 = new QTabWidget(this);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
+    // All four tabs in the narrow form at once, never behind scroll arrows.
+    TabControl1->setUsesScrollButtons(false);
+    TabControl1->tabBar()->setExpanding(true);
+    TabControl1->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 0 4px; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(TabControl1);
@@ -283,15 +288,15 @@ void Tf_5_1::BuildReceiptTab(QWidget* tab)
     auto* layout = new QVBoxLayout(tab);
     SwitchPrint = SwitchRow(tab, QStringLiteral("レシート出力する"), "SwitchPrint", "labelPrintState", &labelPrintState);
 
-    QFont memoFont(QStringLiteral("MS Gothic"));
-    memoFont.setStyleHint(QFont::TypeWriter);
-    memoFont.setPointSize(13);
     const auto memo = [&](const QString& caption, const char* name) {
         auto* label = Caption(tab, caption);
         auto* edit = new QPlainTextEdit(tab);
         edit->setObjectName(QLatin1String(name));
         edit->setAccessibleName(caption);
-        edit->setFont(memoFont);
+        // Fixed-width, as the receipt prints it; the style sheet would
+        // override a plain font setting.
+        edit->setStyleSheet(QStringLiteral(
+            "font-family: 'MS Gothic', 'Noto Sans Mono CJK JP', monospace; font-size: 13px;"));
         edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         // Tab moves on to the next control; a memo holds no tab characters.
         edit->setTabChangesFocus(true);

@@ -11,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSet>
 
 namespace {
 
@@ -264,6 +265,43 @@ TEST_F(SettingsScreenTest, FailedWriteIsToldAndTheScreenStaysWithItsInput)
     EXPECT_TRUE(SettingsPopup().contains(QStringLiteral("Tazunadeck.ini"))) << SettingsPopup().toStdString();
     EXPECT_FALSE(QFile::exists(File("receipt_header.txt")));
     EXPECT_TRUE(Settings()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// Each tab as the cashier sees it, rendered offscreen. With
+// SETTINGS_SCREENSHOT_DIR set the pictures are kept there (docs/ holds them).
+TEST_F(SettingsScreenTest, EveryTabRendersWithItsControls)
+{
+    WriteMenuSettings(false, true, false, true);
+    WriteFile("receipt_header.txt", "\xEF\xBB\xBF免税店デモ\r\n東京都千代田区1-1");
+    WriteFile("receipt_footer.txt", "\xEF\xBB\xBFありがとうございました");
+    QFile store(StorePath());
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write("[SOFTWARE\\MORVANE\\MV]\nam=\"SIM-MERCHANT-01\"\nap=\"sim-pass\"\nac=\"\"\n");
+    store.close();
+    OpenSettings();
+    const QString keep = qEnvironmentVariable("SETTINGS_SCREENSHOT_DIR");
+    const char* const names[] = {"basic", "startup", "account", "receipt"};
+    for (int tab = 0; tab < 4; ++tab) {
+        ShowTab(tab);
+        QCoreApplication::processEvents();
+        const QImage picture = Settings()->grab().toImage();
+        ASSERT_EQ(picture.size(), QSize(338, 520));
+        // Text and controls were drawn, not one flat colour.
+        QSet<QRgb> colours;
+        const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < rgb.height(); y += 3)
+            for (int x = 0; x < rgb.width(); x += 3)
+                colours.insert(rgb.pixel(x, y));
+        EXPECT_GT(colours.size(), 20) << names[tab];
+        if (!keep.isEmpty()) {
+            const QString file = QDir(keep).filePath(QStringLiteral("settings-%1.png").arg(QLatin1String(names[tab])));
+            EXPECT_TRUE(picture.save(file));
+        }
+    }
 }
 
 } // namespace
