@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QUuid>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 bool ReadAccountValues(platform::Registry& registry, AccountValues& values)
 {
     if (!registry.OpenKeyReadOnly(kAccountKey))
@@ -61,5 +64,18 @@ bool MayWriteAccountValues(const QString& storePath)
 
 bool KeepStorePrivate(const QString& storePath)
 {
-    return QFile::setPermissions(storePath, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray path = QFile::encodeName(storePath);
+    // A store that the restarted copy made as root goes to the user who asked
+    // for the restart: the payment library runs as that user and must read it.
+    // Its folder stays root's, so changing it still needs the rights.
+    bool ok = true;
+    struct stat st {};
+    const QByteArray requester = qgetenv("PKEXEC_UID");
+    if (!requester.isEmpty() && ::geteuid() == 0 && ::stat(path.constData(), &st) == 0 && st.st_uid == 0) {
+        bool parsed = false;
+        const uint uid = requester.toUInt(&parsed);
+        if (parsed && uid != 0)
+            ok = ::chown(path.constData(), uid_t(uid), gid_t(-1)) == 0;
+    }
+    return QFile::setPermissions(storePath, QFile::ReadOwner | QFile::WriteOwner) && ok;
 }

@@ -47,5 +47,6 @@ void WriteAccountValues(platform::Registry& registry, const AccountValues& value
 bool MayWriteAccountValues(const QString& storePath);
 
 // Leaves the store readable by its owner alone: it holds the terminal
-// password and the exchanges' keys. False when the mode could not be set.
+// password and the exchanges' keys. A store root made for a restart through
+// pkexec becomes the requesting user's. False when that could not be done.
 bool KeepStorePrivate(const QString& storePath);

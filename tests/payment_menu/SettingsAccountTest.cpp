@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -156,6 +157,21 @@ TEST_F(SettingsAccountTest, WithoutTheRightTheButtonRestartsElevatedWithNoSecret
     const QStringList launch = platform::Elevation::RestartCommand(command[0], command.mid(1));
     EXPECT_EQ(launch.mid(launch.size() - command.size() + 1), command.mid(1));
     EXPECT_FALSE(launch.join(u' ').contains(QStringLiteral("secret")));
+}
+
+TEST_F(SettingsAccountTest, StoreMadeByTheElevatedCopyGoesToTheUserWhoAskedForIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root makes a store for another user";
+    ScopedEnvironment requester("PKEXEC_UID", "65534");
+    OpenSettings();
+    TypeInto("AliMid", QStringLiteral("M-1"));
+    Update();
+    EXPECT_EQ(SettingsPopup(), QStringLiteral("決済設定を更新しました。"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(StorePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, uid_t(65534));
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
 }
 
 TEST_F(SettingsAccountTest, CoinvaneIniGetsItsMissingKeysAndKeepsThePresentOnes)
