@@ -9,6 +9,7 @@
 
 #include "platform/Text.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSet>
@@ -236,6 +237,18 @@ TEST_F(SettingsScreenTest, BasicTabWorksFromTheKeyboardAlone)
     Click(Menu(), "Button4");
     ui::ClickWidget(Switch("switchAlipay"));
     EXPECT_EQ(LabelText("labelAlipayState"), QStringLiteral("OFF"));
+
+    // A screen reader finds the switch by its caption and can flip it.
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(Switch("switchReturnMenu"));
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->text(QAccessible::Name), QStringLiteral("印刷後にメニューに戻る"));
+    EXPECT_TRUE(access->state().checkable);
+    ASSERT_NE(access->actionInterface(), nullptr);
+    const QString action = access->actionInterface()->actionNames().value(0);
+    ASSERT_FALSE(action.isEmpty());
+    access->actionInterface()->doAction(action);
+    EXPECT_EQ(LabelText("labelRetunMenuState"), QStringLiteral("ON"));
+    EXPECT_TRUE(access->state().checked);
     Click(Settings(), "Button4");
     EXPECT_FALSE(Find<QWidget>(Menu(), "BtnAlipay")->isVisible());
 }
