@@ -115,6 +115,14 @@ TEST_F(SettingsAccountTest, ShowReadsTheStoreAndKeepsSecretsOutOfSight)
         EXPECT_EQ(edit->echoMode(), QLineEdit::Password) << name;
         EXPECT_FALSE(edit->displayText().contains(QStringLiteral("pass"))) << name;
     }
+    // The cashier fills the edits in order, then tests or updates.
+    ShowTab(2);
+    Control("AliMid")->setFocus(Qt::MouseFocusReason);
+    for (const char* name : {"AliPass", "AliPass2", "Button9", "Button6", "Button7"}) {
+        ui::Key(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), Control(name)) << name;
+    }
+
     // Copying out of a password edit gives nothing.
     QApplication::clipboard()->setText(QStringLiteral("before"));
     Control<QLineEdit>("AliPass")->selectAll();
