@@ -64,6 +64,7 @@ struct IniFile::Impl {
     Mode mode;
     Text::FileEncoding plainEncoding = Text::FileEncoding::Utf8;
     IniDocument memory; // InMemory mode only
+    bool memoryReadable = true; // false: the file exists but could not be read
 
     // A missing or pure-ASCII file says nothing about its encoding: it takes
     // the one chosen for this file.
@@ -118,7 +119,7 @@ IniFile::IniFile(const QString& path, Mode mode, Text::FileEncoding plainEncodin
     d_->mode = mode;
     d_->plainEncoding = plainEncoding;
     if (mode == Mode::InMemory) {
-        IniDocument::Load(path, IniDocument::Layout::KeysOnly, d_->memory);
+        d_->memoryReadable = IniDocument::Load(path, IniDocument::Layout::KeysOnly, d_->memory);
         d_->settleEncoding(d_->memory);
     }
 }
@@ -202,6 +203,9 @@ bool IniFile::UpdateFile()
 {
     if (d_->mode == Mode::Immediate)
         return true;
+    // Its other sections were never read: a rewrite would lose them.
+    if (!d_->memoryReadable)
+        return false;
     std::lock_guard lock(IniDocument::UpdateMutex());
     return WriteFileAtomically(d_->path, d_->memory.ToBytes());
 }

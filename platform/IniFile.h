@@ -55,7 +55,9 @@ public:
     bool DeleteKey(const QString& section, const QString& key);
     bool EraseSection(const QString& section);
 
-    // InMemory mode: writes the whole file. Immediate mode: no-op, true.
+    // InMemory mode: writes the whole file; false, leaving it alone, when it
+    // could not be written or could not be read when opened. Immediate mode:
+    // no-op, true.
     bool UpdateFile();
 
 private:

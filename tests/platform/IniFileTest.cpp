@@ -229,6 +229,19 @@ TEST_F(IniFileTest, FilesThatCannotTellTheirEncodingTakeTheChosenOne)
     }
 }
 
+TEST_F(IniFileTest, InMemoryNeverRewritesAFileItCouldNotRead)
+{
+    write("[other]\nkeep=1\n", "menu.ini");
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path("menu.ini")).constData(), 0222), 0);
+    EXPECT_TRUE(RunUnprivileged([&] {
+        IniFile ini(path("menu.ini"), IniFile::Mode::InMemory);
+        return ini.WriteBool("menu", "useAlipay", true) && !ini.UpdateFile();
+    }));
+    ASSERT_EQ(::chmod(QFile::encodeName(path("menu.ini")).constData(), 0644), 0);
+    EXPECT_EQ(read("menu.ini"), QByteArray("[other]\nkeep=1\n"));
+}
+
 TEST_F(IniFileTest, AWriteReplacesTheFileWholeAndFollowsLinks)
 {
     write("[a]\nx=1\n", "real.ini");
