@@ -388,7 +388,7 @@ void TfrmVelumo::OnDisplayCommand(const QString& cmd)
                 frmConfirm->RemoteCancel();
         }
     } else if (cmd == QLatin1String("pay")) {
-        if ((Stage == 0 || Stage == 1) && chk1->isChecked() && ButtonCaption(btn2) == QLatin1String("実行"))
+        if ((Stage == 0 || Stage == 1) && chk1->isChecked() && ButtonCaption(btn2) == QStringLiteral("実行"))
             btn2Click();
         else if (DispConfirm && frmConfirm)
             frmConfirm->RemoteExecute();
