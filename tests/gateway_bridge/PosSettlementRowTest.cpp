@@ -10,6 +10,11 @@ namespace {
 // The fixture's text columns, and a site's numeric ones: both must take the rows.
 enum class Layout { Text, Numeric };
 
+void PrintTo(Layout layout, std::ostream* os)
+{
+    *os << (layout == Layout::Text ? "text columns" : "numeric columns");
+}
+
 struct RowValues {
     QString terminalId, transId, payKubun, settleKubun, reserve, cancelDate, cancelNo;
     bool stamped = false; // settledate and settletime set by the server
