@@ -1,5 +1,7 @@
 #include "SimServer.h"
 
+#include "platform/LoopbackServer.h"
+
 #include <httplib.h>
 
 #include <chrono>
@@ -39,30 +41,6 @@ void SetJson(httplib::Response& response, int status, const nlohmann::ordered_js
 
 } // namespace
 
-Params ParseQuery(const std::string& target)
-{
-    Params items;
-    const auto question = target.find('?');
-    if (question == std::string::npos)
-        return items;
-    const std::string query = target.substr(question + 1);
-    std::size_t start = 0;
-    while (start <= query.size()) {
-        auto end = query.find('&', start);
-        if (end == std::string::npos)
-            end = query.size();
-        const std::string item = query.substr(start, end - start);
-        if (!item.empty()) {
-            const auto equals = item.find('=');
-            const std::string key = item.substr(0, equals);
-            const std::string value = equals == std::string::npos ? std::string() : item.substr(equals + 1);
-            items.emplace_back(httplib::detail::decode_url(key, true), httplib::detail::decode_url(value, true));
-        }
-        start = end + 1;
-    }
-    return items;
-}
-
 SimServer::SimServer(GatewayConfig config, const TestPki& pki)
     : gateway_(std::move(config))
     , server_(std::make_unique<httplib::SSLServer>(pki.serverCert.get(), pki.serverKey.get()))
@@ -72,11 +50,7 @@ SimServer::SimServer(GatewayConfig config, const TestPki& pki)
     server_->set_keep_alive_timeout(1);
     server_->set_read_timeout(5, 0);
     server_->set_write_timeout(5, 0);
-    server_->set_address_family(AF_INET);
-    server_->set_socket_options([](socket_t sock) {   // no SO_REUSEPORT: a taken port must fail
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
+    platform::PrepareLoopbackServer(*server_);
 
     const std::string anyPath = R"([\s\S]*)";
     auto route = [this](const httplib::Request& request, httplib::Response& response) {
@@ -111,9 +85,7 @@ int SimServer::Bind(std::uint16_t port)
 {
     if (!server_->is_valid())
         return -1;
-    if (port == 0)
-        return server_->bind_to_any_port("127.0.0.1");
-    return server_->bind_to_port("127.0.0.1", port) ? port : -1;
+    return platform::BindLoopback(*server_, port);
 }
 
 bool SimServer::Serve()
@@ -189,7 +161,7 @@ void SimServer::LogAnswer(long seq, int status)
 
 void SimServer::HandleGateway(const httplib::Request& request, httplib::Response& response)
 {
-    const Params params = ParseQuery(request.target);
+    const Params params = platform::ParseQueryInOrder(request.target);
     const auto step = StepFromPath(request.path);
     if (!step) {
         const long seq = LogArrival(request.method, request.path, params, "", "not found");
@@ -271,7 +243,7 @@ void SimServer::HandleControl(const httplib::Request& request, httplib::Response
     } else if (path == "/_sim/echo" && request.method == "GET") {
         // Shows a client what arrived, so the encoding of a query can be checked end to end.
         nlohmann::ordered_json params = nlohmann::ordered_json::array();
-        for (const auto& [key, value] : ParseQuery(request.target))
+        for (const auto& [key, value] : platform::ParseQueryInOrder(request.target))
             params.push_back({key, value});
         SetJson(response, 200,
                 {{"method", request.method},

@@ -65,7 +65,4 @@ private:
     bool serverStopped_ = false;
 };
 
-// Splits the query of a request target into decoded pairs, in the order sent.
-Params ParseQuery(const std::string& target);
-
 } // namespace gateway_sim
