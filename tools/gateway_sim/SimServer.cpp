@@ -127,9 +127,11 @@ bool SimServer::Wait(int ms)
     return !stopSignal_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
 }
 
-long SimServer::LogArrival(const std::string& method, const std::string& path, const Params& params,
-                           const std::string& step, const std::string& reply)
+long SimServer::LogArrival(const httplib::Request& request, const Params& params, const std::string& step,
+                           const std::string& reply)
 {
+    const std::string& method = request.method;
+    const std::string& path = request.path;
     std::string query;
     nlohmann::ordered_json masked = nlohmann::ordered_json::array();
     for (const auto& [key, value] : params) {
@@ -140,7 +142,8 @@ long SimServer::LogArrival(const std::string& method, const std::string& path, c
     std::lock_guard lock(logMutex_);
     const long seq = ++sequence_;
     log_.push_back({{"seq", seq}, {"method", method}, {"path", path}, {"step", step},
-                    {"query", query}, {"params", masked}, {"reply", reply}, {"status", nullptr}});
+                    {"query", query}, {"params", masked}, {"reply", reply}, {"status", nullptr},
+                    {"connection", request.remote_port}});
     std::printf("#%ld %s %s?%s (%s)\n", seq, Printable(method).c_str(), Printable(path).c_str(),
                 Printable(query).c_str(), reply.c_str());
     std::fflush(stdout);
@@ -164,14 +167,14 @@ void SimServer::HandleGateway(const httplib::Request& request, httplib::Response
     const Params params = platform::ParseQueryInOrder(request.target);
     const auto step = StepFromPath(request.path);
     if (!step) {
-        const long seq = LogArrival(request.method, request.path, params, "", "not found");
+        const long seq = LogArrival(request, params, "", "not found");
         response.status = 404;
         response.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
         LogAnswer(seq, response.status);
         return;
     }
     if (request.method != "GET") {
-        const long seq = LogArrival(request.method, request.path, params, StepName(*step), "method not allowed");
+        const long seq = LogArrival(request, params, StepName(*step), "method not allowed");
         response.status = 405;
         response.set_content("<html><body><h1>405 Method Not Allowed</h1></body></html>", "text/html");
         LogAnswer(seq, response.status);
@@ -180,7 +183,7 @@ void SimServer::HandleGateway(const httplib::Request& request, httplib::Response
 
     const auto entry = script_.Next(*step);
     const ReplyKind kind = entry ? entry->reply : ReplyKind::Ok;
-    const long seq = LogArrival(request.method, request.path, params, StepName(*step), ReplyKindName(kind));
+    const long seq = LogArrival(request, params, StepName(*step), ReplyKindName(kind));
     if (entry && entry->delayMs > 0 && !Wait(entry->delayMs)) {
         response.status = 503;
         LogAnswer(seq, response.status);
