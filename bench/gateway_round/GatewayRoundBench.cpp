@@ -6,9 +6,10 @@
 // each round); the kept-connection rounds show what the handshake costs, and
 // the single request what the development gateway takes to answer.
 #include "GatewaySimProcess.h"
-#include "ModalDriver.h"
 #include "RequestManager.h"
 #include "VelumoWorkFolder.h"
+
+#include "../support/Cashier.h"
 
 #include "platform/DateFormat.h"
 #include "platform/HttpClient.h"
@@ -43,12 +44,8 @@ void DialogPaymentRound(benchmark::State& state)
                                   QLatin1String(GatewaySimProcess::kPassword),
                                   QLatin1String(GatewaySimProcess::kPassCode)));
     folder.WriteViewmira(QStringLiteral("[System]\nSendPortAlipayDll=58731\nRcvPort=58732\n"));
+    Cashier cashier(QStringLiteral("2812345678901234"));
     for (auto _ : state) {
-        ModalDriver driver;
-        driver.On(QStringLiteral("frmVelumo"), [](QWidget*) {
-            ui::Type(QStringLiteral("2812345678901234"));
-            ui::Key(Qt::Key_Return);
-        });
         const PaymentResult result = ShowDllVelumo(1000, 0, false, "staff", "", 0);
         if (result.amount != 1000) {
             state.SkipWithError("payment not captured");

@@ -48,6 +48,10 @@ SimServer::SimServer(GatewayConfig config, const TestPki& pki)
     // Short socket limits: a stop waits for every connection thread, and an idle
     // keep-alive connection must not hold it up for long.
     server_->set_keep_alive_timeout(1);
+    // The component's default closes a connection after five requests: a
+    // client that keeps one (a dialog's steps, a test's requests) would pay a
+    // new handshake every fifth request, which no gateway of ours does.
+    server_->set_keep_alive_max_count(1000);
     server_->set_read_timeout(5, 0);
     server_->set_write_timeout(5, 0);
     platform::PrepareLoopbackServer(*server_);
