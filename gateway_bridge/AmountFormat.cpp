@@ -15,3 +15,8 @@ QString FormatThousands(int64_t value)
     }
     return negative ? QLatin1Char('-') + grouped : grouped;
 }
+
+QString YenAmount(int64_t value)
+{
+    return QChar(kYenSign) + FormatThousands(value);
+}

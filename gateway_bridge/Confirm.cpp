@@ -95,6 +95,10 @@ TfrmConfirm::TfrmConfirm(QWidget* owner, int walletIndex)
     edt2 = NewField(this, "edt2", QRect(208, 200, 312, 41));
     pnl3 = NewPanel(this, "pnl3", QStringLiteral("店員名"), QRect(40, 271, 150, 41), panelColour);
     edt3 = NewField(this, "edt3", QRect(208, 272, 312, 41));
+    // Each field is read out by its panel's caption, which follows the showing.
+    pnl1->setBuddy(edt1);
+    pnl2->setBuddy(edt2);
+    pnl3->setBuddy(edt3);
 
     plbtn1 = NewAnswerButton(this, "plbtn1", QStringLiteral("支払"), QRect(280, 344, 240, 65), 0xEFBE38);
     OnButtonClick(plbtn1, this, [this] { plbtn1Click(); });
@@ -143,12 +147,12 @@ void TfrmConfirm::FormShow()
     QPalette amountPalette = edt1->palette();
     if (Amount < 0) {
         Amount = -Amount;
-        amountText = QStringLiteral("\\-");
+        amountText = QString(QChar(kYenSign)) + QLatin1Char('-');
         amountPalette.setColor(QPalette::Text, Qt::red);
         SetButtonCaption(plbtn1, QStringLiteral("返金"));
         pnl2->setText(QStringLiteral("取引番号"));
     } else {
-        amountText = QStringLiteral("\\");
+        amountText = QChar(kYenSign);
         amountPalette.setColor(QPalette::Text, palette().color(QPalette::Text));
         SetButtonCaption(plbtn1, QStringLiteral("支払"));
         pnl2->setText(QStringLiteral("バーコード"));

@@ -83,6 +83,9 @@ TfrmConfirmDiff::TfrmConfirmDiff(QWidget* owner)
     edt1 = NewAmountField(this, "edt1", QRect(191, 139, 312, 41));
     pnl2 = NewPanel(this, "pnl2", QStringLiteral("返金額"), QRect(24, 210, 150, 41));
     edt2 = NewAmountField(this, "edt2", QRect(191, 211, 312, 41));
+    // Each amount is read out by the panel beside it.
+    pnl1->setBuddy(edt1);
+    pnl2->setBuddy(edt2);
 
     plButton1 = NewBigButton(this, "plButton1", QStringLiteral("前画面へ戻る"), QRect(24, 279, 177, 119),
                              BackMarkPicture(), QPoint(55, 5));

@@ -79,6 +79,8 @@ TfrmConfirmRetry::TfrmConfirmRetry(QWidget* owner, int walletIndex)
     // set them wider apart, so the rest stays reachable by scrolling.
     Memo1->document()->setDocumentMargin(0);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its caption is the blinking "内容" above it, which is no buddy label.
+    Memo1->setAccessibleName(QStringLiteral("内容"));
 
     BlinkLabel1 = NewBlinkLabel(this, QStringLiteral("BlinkLabel1"), QStringLiteral("決済が完了していません！"));
     BlinkLabel1->SetAutoSize(false);
@@ -132,6 +134,9 @@ void TfrmConfirmRetry::setVisible(bool visible)
 {
     // Sized before it appears, so that it is centred at its final size.
     if (visible && !isVisible()) {
+        // Each showing is answered by its own button: a choice made in an
+        // earlier showing must not let Escape or the close command end this one.
+        CloseAllowed = false;
         // The window is made first, so that its frame counts in the outer width.
         create();
         FormShow();

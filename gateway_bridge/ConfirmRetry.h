@@ -16,8 +16,8 @@ class TfrmConfirmRetry : public QDialog {
 public:
     TfrmConfirmRetry(QWidget* owner, int walletIndex);
 
-    // Never cleared once set: a later showing of the same instance may be
-    // closed by its close command.
+    // Set by either button; cleared at every showing, so that only a button
+    // of the current showing ends it.
     bool CloseAllowed = false;
     bool RetryRequested = false;
     // "戻る" instead of "小計画面に戻る" on the back button.

@@ -83,7 +83,7 @@ void SendDisplayInit(TfrmVelumo* dialog)
 
 void TfrmVelumo::NotifyCustomerDisplay()
 {
-    Label1->setText(QStringLiteral("\\") + FormatThousands(Amount));
+    Label1->setText(YenAmount(Amount));
     if (Amount < 0) {
         QPalette red = Label1->palette();
         red.setColor(QPalette::WindowText, Qt::red);

@@ -96,6 +96,8 @@ TfrmNumInput::TfrmNumInput(QWidget* owner)
     NumEdit1->SetExitColor(clWindow);
     NumEdit1->setText(QStringLiteral("0"));
     connect(NumEdit1, &TNumEdit::keyDown, this, [this](QKeyEvent* event) { NumEdit1KeyDown(event); });
+    // Read out as "金額" or "返金PW", whichever the panel says for this showing.
+    pnl1->setBuddy(NumEdit1);
 }
 
 void TfrmNumInput::setVisible(bool visible)

@@ -40,8 +40,8 @@ QString WalletFilter(const TfrmVelumo& dialog)
 bool AcceptAmountDifference(int64_t saleAmount, int64_t refundAmount)
 {
     TfrmConfirmDiff diff(nullptr);
-    diff.edt1->setText(QStringLiteral("\\") + FormatThousands(saleAmount));
-    diff.edt2->setText(QStringLiteral("\\") + FormatThousands(refundAmount));
+    diff.edt1->setText(YenAmount(saleAmount));
+    diff.edt2->setText(YenAmount(refundAmount));
     diff.exec();
     return diff.ExecuteChosen;
 }

@@ -2,6 +2,8 @@
 // paths, the customer display's commands and the destructor.
 #include "Velumo.h"
 
+#include "AmountFormat.h"
+#include "ButtonMarks.h"
 #include "Confirm.h"
 #include "ConfirmRetry.h"
 #include "ControlAccess.h"
@@ -25,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 
@@ -122,7 +125,7 @@ void TfrmVelumo::BuildForm()
     lblNotice->setFont(PixelFont(20, true));
     lblNotice->setAlignment(Qt::AlignCenter);
 
-    Label1 = NewLabel(this, "Label1", QStringLiteral("\\1,000"), QRect(295, 78, 226, 37));
+    Label1 = NewLabel(this, "Label1", YenAmount(1000), QRect(295, 78, 226, 37));
     Label1->setFont(PixelFont(37));
     Label1->setAlignment(Qt::AlignCenter);
 
@@ -136,6 +139,8 @@ void TfrmVelumo::BuildForm()
     lblBarcode = NewLabel(this, "lblBarcode", QStringLiteral("会員コード"), QRect(184, 523, 0, 0));
     lblBarcode->setFont(PixelFont(16, true));
     lblBarcode->adjustSize();
+    // Fields are read out by the label beside them, as Qt's own forms do.
+    lblBarcode->setBuddy(edtBarcode);
 
     btnExec = new QPushButton(QStringLiteral("実行"), this);
     btnExec->setObjectName(QStringLiteral("btnExec"));
@@ -170,6 +175,11 @@ void TfrmVelumo::BuildForm()
 
     plb1 = NewPlButton(this, QStringLiteral("plb1"), QString());
     plb1->setGeometry(503, 148, 85, 42);
+    SetButtonPicture(plb1, KeyboardMarkPicture());
+    plb1->Image()->SetHorzCenter(true);
+    plb1->Image()->SetTransParent(true);
+    // A picture alone says nothing to a screen reader.
+    plb1->setAccessibleName(QStringLiteral("タッチキーボード"));
     plb1->setFocusPolicy(Qt::NoFocus);
     plb1->hide();
     OnButtonClick(plb1, this, [this] { plb1Click(); });
@@ -191,9 +201,12 @@ void TfrmVelumo::BuildForm()
     lbl1->hide();
     lbl2 = NewLabel(this, "lbl2", QStringLiteral("伝票番号"), QRect(378, 144, 0, 0));
     lbl2->hide();
+    lbl1->setBuddy(dtp1);
+    lbl2->setBuddy(ned1);
 
     img1 = NewLabel(this, "img1", QString(), QRect(23, 16, 80, 80));
     img1->setScaledContents(true);
+    img1->setPixmap(QPixmap::fromImage(DialogLogoPicture()));
     img2 = NewLabel(this, "img2", QString(), QRect(279, 224, 87, 87));
     img2->setScaledContents(true);
     for (int i = 0; i < 20; ++i) {

@@ -3,6 +3,7 @@
 #include "Td_settlement.h"
 #include "Tf_0.h"
 #include "Tf_1_3.h"
+#include "crypto/Tf_1_4.h"
 
 #include "platform/DynamicLibrary.h"
 
@@ -17,12 +18,18 @@ MenuProgram::MenuProgram(const QString& programFolder)
     f_0 = menu_.get();
     entry_ = std::make_unique<Tf_1_3>(*this);
     f_1_3 = entry_.get();
+    crypto_ = std::make_unique<Tf_1_4>(*this);
+    f_1_4 = crypto_.get();
     store_ = std::make_unique<Td_settlement>(programFolder_);
     d_settlement = store_.get();
 }
 
 MenuProgram::~MenuProgram()
 {
+    // A running payment worker may still record its settlement through the
+    // store and tell the cashier over the menu: it ends first.
+    crypto_.reset();
+    f_1_4 = nullptr;
     // The entry form may still refer to the menu and the store while it closes.
     entry_.reset();
     f_1_3 = nullptr;

@@ -258,10 +258,13 @@ void Tf_0::OpenEntry(const QString& key)
 {
     Tf_1_3* entry = program_.f_1_3;
     entry->StartEntry(key);
+    // The display first: a window system that activates every new window
+    // regardless of its hints then still leaves the entry active, so the
+    // cashier's keys reach the amount.
+    ShowCustomerDisplay();
     entry->show();
     entry->raise();
     entry->activateWindow();
-    ShowCustomerDisplay();
 }
 
 void Tf_0::BtnWechatpayClick()
@@ -344,7 +347,10 @@ void Tf_0::ShowCustomerDisplay()
     if (target->screen)
         f_4_1_->setScreen(target->screen);
     f_4_1_->move(target->geometry.topLeft());
-    f_4_1_->showFullScreen();
+    // Not showFullScreen(): that also asks to activate the window, which the
+    // display refuses so that the keyboard stays with the cashier.
+    f_4_1_->setWindowState(f_4_1_->windowState() | Qt::WindowFullScreen);
+    f_4_1_->show();
 }
 
 void Tf_0::CloseCustomerDisplay()

@@ -3,12 +3,13 @@
 #include "AmountText.h"
 #include "MenuProgram.h"
 #include "PaymentLibraryCall.h"
+#include "SettlementRecording.h"
 #include "SettlementRow.h"
 #include "Td_settlement.h"
 #include "Tf_0.h"
+#include "crypto/Tf_1_4.h"
 
 #include "platform/DateFormat.h"
-#include "platform/Notice.h"
 #include "platform/Text.h"
 #include "platform/TouchKeyboard.h"
 
@@ -33,10 +34,12 @@ QFont PixelFont(int size)
     return font;
 }
 
-QLabel* Caption(const QString& text, QWidget* parent)
+// The caption also names its field for screen readers.
+QLabel* Caption(const QString& text, QWidget* parent, QWidget* field)
 {
     auto* label = new QLabel(text, parent);
     label->setFont(PixelFont(18));
+    label->setBuddy(field);
     return label;
 }
 
@@ -70,7 +73,7 @@ Tf_1_3::Tf_1_3(MenuProgram& program)
     connect(workNum, &QLineEdit::textChanged, this, &Tf_1_3::workNumChange);
 
     auto* amountRow = new QHBoxLayout;
-    amountRow->addWidget(Caption(QStringLiteral("金額"), this));
+    amountRow->addWidget(Caption(QStringLiteral("金額"), this, numView));
     amountRow->addWidget(numView, 1);
 
     auto* keypad = new QGridLayout;
@@ -110,7 +113,7 @@ Tf_1_3::Tf_1_3(MenuProgram& program)
     EditStaff->setFont(PixelFont(18));
     EditStaff->installEventFilter(this);
     auto* staffRow = new QHBoxLayout;
-    staffRow->addWidget(Caption(QStringLiteral("担当者"), this));
+    staffRow->addWidget(Caption(QStringLiteral("担当者"), this, EditStaff));
     staffRow->addWidget(EditStaff, 1);
 
     Memo1 = new QPlainTextEdit(this);
@@ -171,6 +174,11 @@ void Tf_1_3::StartEntry(const QString& key)
     UpdateAmountView();
     Memo1->clear();
     AddMemoLine(kPrompt);
+    // The form itself holds the focus when the entry opens, so typed digits
+    // key the amount; the staff name takes keys only once it is clicked or
+    // tabbed into. Without this the window system hands the focus to the
+    // first field that accepts it, the staff name.
+    setFocus(Qt::OtherFocusReason);
 }
 
 void Tf_1_3::SetDigits(const QString& digits)
@@ -371,29 +379,20 @@ void Tf_1_3::PayByVelumo()
 
 void Tf_1_3::RecordSettledPayment(const SettlementRow& row)
 {
-    Td_settlement* store = program_.d_settlement;
-    if (store->InsertSettlement(row) != 0) {
-        // The money is taken; the history is the record of it. The cashier
-        // must write it down, and the customer still gets the receipt.
-        qWarning("settled payment not recorded: %s", qPrintable(store->LastError()));
-        platform::Notice::Show(this,
-            QStringLiteral("決済は完了しましたが、決済履歴に記録できませんでした。\n"
-                           "決済金額と取引IDを控えてください。\n\n決済金額:")
-                + row.yen + QStringLiteral("\n取引ID:") + (row.tracking.isEmpty() ? QStringLiteral("なし") : row.tracking));
-        try {
-            store->PrintReceipt(row);
-        } catch (const std::exception& e) {
-            qWarning("receipt not printed: %s", e.what());
-        }
-    }
+    RecordSettlementOrTell(this, *program_.d_settlement, row);
     close();
     program_.f_0->ShowPopupMessage(QStringLiteral("決済が完了しました。"));
 }
 
 void Tf_1_3::StartCryptoPayment()
 {
-    // The crypto payment screen is not part of this program: the menu never
-    // offers the crypto kind, so this is not reached.
+    // The crypto screen takes the amount as it is keyed: a payment, never a
+    // refund.
+    Tf_1_4* crypto = program_.f_1_4;
+    crypto->yenAmount = static_cast<std::int32_t>(KeyedDigits().toLongLong());
+    crypto->staffText = EditStaff->text();
+    crypto->show();
+    close();
 }
 
 void Tf_1_3::Button13Click()

@@ -38,8 +38,12 @@ void WhiteBox(QWidget* widget, const char* border = "#d3d3d3")
 } // namespace
 
 Tf_4_1::Tf_4_1(QWidget* owner)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    // The display faces the customer and has nothing to type into: showing it
+    // must leave the activation and the keyboard with the cashier's screen.
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("f_4_1"));
     setWindowTitle(QStringLiteral("Tazuna"));
     resize(kDesignWidth, kDesignHeight);

@@ -53,6 +53,7 @@ void TBlinkLabel::SetCaption(const QString& caption)
     caption_ = caption;
     AdjustBounds();
     update();
+    controls::NotifyNameChanged(this);
 }
 
 void TBlinkLabel::SetAlignment(TAlignment alignment)

@@ -4,6 +4,7 @@
 // of the label and dies with it.
 #pragma once
 
+#include "ControlAccessibility.h"
 #include "ControlTypes.h"
 #include "Shadow.h"
 
@@ -105,4 +106,5 @@ private:
     TColor color_ = clWindow;
     bool parentColor_ = true;
     bool adjusting_ = false;
+    controls::AccessibilityUse accessibility_;
 };

@@ -201,6 +201,11 @@ void TNumEdit::KeyPress(QChar key)
             caretPos_ = caret + 1;
             if (commaFormat_ && CommaCountOfMoney(n) != controls::CommaCnt(text()))
                 caretPos_ = caret + 2;
+            // The first digit after a lone minus sign brings the leading
+            // character in with it ("-" becomes "-*5"): the caret belongs
+            // behind the digit, not between the two.
+            if (value_.IsZero() && !n.IsZero() && ShowsLeadingChar())
+                caretPos_ += int(leadingChar_.size());
         }
         if (WithinLimit(n))
             ApplyValue(n);

@@ -36,6 +36,7 @@ void TplBtnCaption::SetCaption(const QString& caption)
         return;
     caption_ = caption;
     owner_->repaint();
+    controls::NotifyNameChanged(owner_);
 }
 
 void TplBtnCaption::SetAlignment(TplBtnAlignment alignment)
@@ -68,10 +69,13 @@ void TplBtnCaption::Assign(const TplBtnCaption& source)
         return;
     owner_->CaptionEdited(this);
     alignment_ = source.alignment_;
+    const bool renamed = caption_ != source.caption_;
     caption_ = source.caption_;
     left_ = source.left_;
     right_ = source.right_;
     owner_->repaint();
+    if (renamed)
+        controls::NotifyNameChanged(owner_);
 }
 
 // ---- TplBtnImage -----------------------------------------------------------

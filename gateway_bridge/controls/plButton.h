@@ -10,6 +10,7 @@
 // rejects on Escape unless the dialog says otherwise).
 #pragma once
 
+#include "ControlAccessibility.h"
 #include "ControlPicture.h"
 #include "ControlTypes.h"
 
@@ -233,4 +234,5 @@ private:
     bool hadParent_ = false;
     bool captionFollowsName_ = false;
     QShortcut* cancelShortcut_ = nullptr;
+    controls::AccessibilityUse accessibility_;
 };

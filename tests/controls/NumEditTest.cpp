@@ -104,6 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "*123", "123", 4, false, 0},
         KeyCase{"LeadingCharAfterSign", [](TNumEdit& e) { e.SetLeadingChar(QStringLiteral("*")); }, "1234-",
                 "-*1234", "-1234", 6, true, 0},
+        KeyCase{"LeadingCharMinusFirstKeepsTypingOrder",
+                [](TNumEdit& e) { e.SetLeadingChar(QStringLiteral("*")); }, "-56", "-*56", "-56", 4, true, 0},
+        KeyCase{"LeadingCharMinusZeroFirstKeepsTypingOrder",
+                [](TNumEdit& e) {
+                    e.SetLeadingChar(QStringLiteral("*"));
+                    ZeroShown(e);
+                },
+                "-56", "-*56", "-56", 4, true, 0},
         KeyCase{"LongNegativeKeepsAllDigits", [](TNumEdit& e) { e.SetMaxDegits(12); }, "-12345678901",
                 "-12345678901", "-12345678901", 12, true, 0},
         KeyCase{"NoNegativeBeeps", [](TNumEdit& e) { e.SetCanNegative(false); }, "5-", "5", "5", 1, false, 1},
@@ -253,6 +261,20 @@ TEST_F(NumEditInWindow, FocusSelectsAllSoFirstDigitReplaces)
     EXPECT_EQ(edit->selectedText(), QStringLiteral("123"));
     Type(*edit, "7");
     EXPECT_EQ(edit->text(), QStringLiteral("7"));
+}
+
+TEST_F(NumEditInWindow, NegativeNumberTypedIntoFocusedEditKeepsItsOrder)
+{
+    edit->SetLeadingChar(QStringLiteral("*"));
+    edit->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    for (const QChar key : QStringLiteral("-567")) {
+        QKeyEvent press(QEvent::KeyPress, key == u'-' ? int(Qt::Key_Minus) : int(key.unicode()), Qt::NoModifier,
+                        QString(key));
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+    }
+    EXPECT_EQ(edit->text(), QStringLiteral("-*567"));
+    EXPECT_EQ(edit->Value(), -567);
 }
 
 TEST_F(NumEditInWindow, WithoutAutoSelectFocusKeepsCaret)

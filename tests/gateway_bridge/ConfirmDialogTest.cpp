@@ -65,10 +65,10 @@ struct ShowingCase {
 TEST_F(ConfirmTest, ShowingDisplaysPaymentOrRefund)
 {
     const ShowingCase cases[] = {
-        {1234, true, "Alipay支払(デモモード)", "\\1,234", false, "支払", "支払金額", "バーコード"},
-        {-1234, false, "Alipay返金", "\\-1,234", true, "返金", "返金金額", "取引番号"},
+        {1234, true, "Alipay支払(デモモード)", "¥1,234", false, "支払", "支払金額", "バーコード"},
+        {-1234, false, "Alipay返金", "¥-1,234", true, "返金", "返金金額", "取引番号"},
         // A refund showing leaves nothing behind for the next payment.
-        {5000000, false, "Alipay支払", "\\5,000,000", false, "支払", "支払金額", "バーコード"},
+        {5000000, false, "Alipay支払", "¥5,000,000", false, "支払", "支払金額", "バーコード"},
     };
     for (const ShowingCase& c : cases) {
         frmConfirm->Amount = c.amount;

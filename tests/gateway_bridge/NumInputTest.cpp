@@ -100,7 +100,7 @@ TEST_F(NumInputTest, AmountRulesAgainstTheCallsAmount)
         const int32_t expected = refusal.isEmpty() ? typed.toInt() : c.original;
         EXPECT_EQ(Payment().Amount, expected);
         if (refusal.isEmpty()) {
-            EXPECT_EQ(Payment().Label1->text(), QStringLiteral("\\") + FormatThousands(expected));
+            EXPECT_EQ(Payment().Label1->text(), QStringLiteral("¥") + FormatThousands(expected));
         }
     }
 }

@@ -44,7 +44,7 @@ TEST(PaymentDialogStages, PaymentOpensInStageOneAndAScannedCodeIsSentInHalfWidth
         EXPECT_EQ(dlg->lblNotice->text(), GuidanceTexts[1].toString());
         EXPECT_TRUE(dlg->Label3->isVisible());
         EXPECT_FALSE(dlg->btn1->isVisible());
-        EXPECT_EQ(dlg->Label1->text(), QStringLiteral("\\1,234,567"));
+        EXPECT_EQ(dlg->Label1->text(), QStringLiteral("¥1,234,567"));
         ui::Type(QStringLiteral("ＡＢＣ１２３"));
         ui::Key(Qt::Key_Enter);
     });
@@ -179,9 +179,9 @@ TEST(PaymentDialogStages, ConfirmationShowsTheCallAndCanStopIt)
         QString codeCaption;
     };
     const Case cases[] = {
-        {1234, true, QStringLiteral("Alipay支払(デモモード)"), QStringLiteral("\\1,234"), QStringLiteral("バーコード")},
-        {1234, false, QStringLiteral("Alipay支払(デモモード)"), QStringLiteral("\\1,234"), QStringLiteral("バーコード")},
-        {-1234, true, QStringLiteral("Alipay返金(デモモード)"), QStringLiteral("\\-1,234"), QStringLiteral("取引番号")},
+        {1234, true, QStringLiteral("Alipay支払(デモモード)"), QStringLiteral("¥1,234"), QStringLiteral("バーコード")},
+        {1234, false, QStringLiteral("Alipay支払(デモモード)"), QStringLiteral("¥1,234"), QStringLiteral("バーコード")},
+        {-1234, true, QStringLiteral("Alipay返金(デモモード)"), QStringLiteral("¥-1,234"), QStringLiteral("取引番号")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption.toStdString() + (c.execute ? " execute" : " stop"));
@@ -260,4 +260,27 @@ TEST(PaymentDialogStages, DisplayCommandsActByStage)
         ExpectDone(driver);
         EXPECT_EQ(dlg->PaymentResult.amount, PAYMENT_RESULT_NOT_SETTLED);
     }
+}
+
+TEST(PaymentDialogStages, RefundLayoutShowsTheKeyboardPictureAndTheLogo)
+{
+    VelumoWorkFolder folder;
+    DialogUnderTest dlg;
+    ModalDriver driver;
+    driver.On(QStringLiteral("frmVelumo"), [&](QWidget*) {
+        ASSERT_TRUE(dlg->plb1->isVisible());
+        EXPECT_FALSE(dlg->plb1->Image()->Picture().IsEmpty());
+        EXPECT_TRUE(dlg->plb1->Image()->Visible());
+        EXPECT_TRUE(dlg->img1->isVisible());
+        EXPECT_FALSE(dlg->img1->pixmap().isNull());
+        // The picture is on the face, not only in the settings: the button
+        // no longer paints as a plain gradient.
+        const QImage face = dlg->plb1->grab().toImage();
+        const QRgb centre = face.pixel(face.width() / 2, face.height() / 2) & 0xFFFFFFu;
+        EXPECT_NE(centre, face.pixel(face.width() / 2, 3) & 0xFFFFFFu);
+        ui::Key(Qt::Key_F1);
+    });
+    BackFromNotice(driver, kStopped);
+    dlg.Show(-1000);
+    ExpectDone(driver);
 }

@@ -1,5 +1,7 @@
 #include "PosTestDatabase.h"
 
+#include "TestPgServer.h"
+
 #include "platform/PgConnectionManager.h"
 
 #include <QDir>
@@ -46,8 +48,8 @@ QStringList SplitStatements(const QString& script)
 
 void PosDatabaseTest::SetUp()
 {
-    if (qEnvironmentVariable("VELUMO_TEST_PG") != u"1" || qEnvironmentVariable("PGHOST").isEmpty())
-        GTEST_SKIP() << "no PostgreSQL test server: run scripts/test, or eval \"$(scripts/pg-throwaway start)\" first";
+    if (const QString unavailable = testsupport::UseTestPgServer(); !unavailable.isEmpty())
+        GTEST_SKIP() << unavailable.toStdString();
     ASSERT_TRUE(dir_.isValid());
 
     static std::atomic<int> counter{0};

@@ -1,5 +1,5 @@
 // A fixture with a database of its own on the throwaway PostgreSQL server
-// (scripts/pg-throwaway), the POS tables in it, a ConnectionDefs.ini naming
+// (testsupport::UseTestPgServer), the POS tables in it, a ConnectionDefs.ini naming
 // it in a temporary current directory, and a registry store of its own.
 #pragma once
 

@@ -85,12 +85,12 @@ TEST_F(RefundSlipLookupTest, SlipLookupFindsTheSaleToCancel)
         {"generic wallet sees every wallet", 15, false, QStringLiteral("8"), -3000, {}, {}, {},
          QStringLiteral("3333333")},
         {"stored id too short", 0, false, QStringLiteral("9"), -1000, kNotFound, {}, {}, {}},
-        {"no journal row: the sale reads as 0", 0, false, QStringLiteral("10"), -1000, {}, QStringLiteral("\\0"),
-         QStringLiteral("\\1,000"), QStringLiteral("44'4444")},
-        {"training reads its own journal", 0, true, QStringLiteral("7"), -5000, {}, QStringLiteral("\\4,000"),
-         QStringLiteral("\\5,000"), QStringLiteral("2222222")},
-        {"training is a demo: a short id passes", 0, true, QStringLiteral("9"), -1000, {}, QStringLiteral("\\0"),
-         QStringLiteral("\\1,000"), QStringLiteral("12345")},
+        {"no journal row: the sale reads as 0", 0, false, QStringLiteral("10"), -1000, {}, QStringLiteral("¥0"),
+         QStringLiteral("¥1,000"), QStringLiteral("44'4444")},
+        {"training reads its own journal", 0, true, QStringLiteral("7"), -5000, {}, QStringLiteral("¥4,000"),
+         QStringLiteral("¥5,000"), QStringLiteral("2222222")},
+        {"training is a demo: a short id passes", 0, true, QStringLiteral("9"), -1000, {}, QStringLiteral("¥0"),
+         QStringLiteral("¥1,000"), QStringLiteral("12345")},
         {"no settlement on the slip", 0, false, QStringLiteral("11"), -1000, kNotFound, {}, {}, {}},
     };
     for (const Case& c : cases) {

@@ -59,6 +59,31 @@ TEST_F(RetryTest, ChoiceWithoutPaymentDialogStillCounts)
     EXPECT_TRUE(retry.RetryRequested);
 }
 
+TEST_F(RetryTest, EveryShowingClosesOnlyThroughItsButtons)
+{
+    // The first showing ends by either button; the later ones must still
+    // refuse Escape (sent to whatever has the focus) and the close command.
+    for (const char* firstChoice : {"plButton1", "plButton2"}) {
+        SCOPED_TRACE(firstChoice);
+        TfrmConfirmRetry retry(nullptr, 0);
+        ModalDriver driver;
+        driver.On(QStringLiteral("frmConfirmRetry"),
+                  [&](QWidget* w) { ui::Click(w, QString::fromLatin1(firstChoice)); });
+        for (int showing = 2; showing <= 3; ++showing) {
+            driver.On(QStringLiteral("frmConfirmRetry"), [showing](QWidget* w) {
+                ui::Key(Qt::Key_Escape);
+                ui::Key(Qt::Key_Escape, Qt::NoModifier, w);
+                w->close();
+                EXPECT_TRUE(w->isVisible()) << "showing " << showing << " closed without a button";
+                ui::Click(w, QStringLiteral("plButton1"));
+            });
+        }
+        for (int showing = 1; showing <= 3; ++showing)
+            retry.exec();
+        EXPECT_TRUE(driver.Finished()) << driver.Seen().join(" | ").toStdString();
+    }
+}
+
 using DifferenceTest = SubDialogFixture;
 
 TEST_F(DifferenceTest, AnswerIsOneOfTheButtons)
@@ -78,8 +103,8 @@ TEST_F(DifferenceTest, AnswerIsOneOfTheButtons)
                                                       "※実行した場合、売上金額が返金されます。"));
         EXPECT_EQ(diff.plButton1->geometry(), QRect(24, 279, 177, 119));
         EXPECT_EQ(diff.plButton2->geometry(), QRect(326, 279, 177, 119));
-        diff.edt1->setText(QStringLiteral("\\5,000"));
-        diff.edt2->setText(QStringLiteral("\\4,000"));
+        diff.edt1->setText(QStringLiteral("¥5,000"));
+        diff.edt2->setText(QStringLiteral("¥4,000"));
         ModalDriver driver;
         driver.On(QStringLiteral("frmConfirmDiff"), [&](QWidget* w) {
             w->close();

@@ -4,16 +4,19 @@
 #include "VelumoLibrary.h"
 #include "VelumoWorkFolder.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
+#include <QPushButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -58,7 +61,60 @@ void CloseFromStageOne(ModalDriver& driver)
             QStringLiteral("中止しました"));
 }
 
+// Presses a shown button through the accessibility layer, found from the
+// window down by its role and name, as a screen reader does.
+bool PressThroughScreenReader(QWidget* window, const QString& caption)
+{
+    const std::function<QAccessibleInterface*(QAccessibleInterface*)> find =
+        [&](QAccessibleInterface* node) -> QAccessibleInterface* {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface* child = node->child(i);
+            if (!child || child->state().invisible)
+                continue;
+            if (child->role() == QAccessible::Button && child->text(QAccessible::Name) == caption)
+                return child;
+            if (QAccessibleInterface* found = find(child))
+                return found;
+        }
+        return nullptr;
+    };
+    QAccessibleInterface* button = find(QAccessible::queryAccessibleInterface(window));
+    if (!button || !button->actionInterface())
+        return false;
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    return true;
+}
+
 } // namespace
+
+TEST(VelumoHost, ScreenReaderPressesTheButtonsAndNothingOfItOutlivesTheLibrary)
+{
+    VelumoWorkFolder folder;
+    {
+        VelumoLibrary velumo;
+        ASSERT_TRUE(velumo.Loaded()) << velumo.Error();
+        ModalDriver driver;
+        driver.On(QStringLiteral("frmVelumo"),
+                  [](QWidget* w) { EXPECT_TRUE(PressThroughScreenReader(w, QStringLiteral("閉じる"))); })
+            .On(
+                QStringLiteral("frmConfirmRetry"),
+                [](QWidget* w) { EXPECT_TRUE(PressThroughScreenReader(w, QStringLiteral("小計画面に戻る"))); },
+                QStringLiteral("中止しました"));
+        const PaymentResult result = velumo.Pay(1000, 0, false, "staff", "", 0);
+        ExpectDriverDone(driver);
+        EXPECT_TRUE(IsInitial(result));
+        ASSERT_TRUE(velumo.Unload());
+    }
+    // Qt asks every factory it holds for each new accessible object: one the
+    // library left behind would now be called in unmapped memory.
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("OK"), &window);
+    window.show();
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Button);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("OK"));
+}
 
 TEST(VelumoHost, RefusalsComeInTheirOrderAndReturnTheInitialRecord)
 {
