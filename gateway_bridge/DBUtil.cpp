@@ -216,6 +216,8 @@ platform::PgParam DBUtil::BindParamByPrefix(const QString& paramName, const QStr
         type = PgType::Time;
     else if (prefix == u"TIMESTAMP")
         type = PgType::Timestamp;
+    else if (prefix == u"LIT")
+        type = PgType::Untyped;
     else
         throw platform::PgError(QStringLiteral("型指定のPrefixがありません"), kUnknownPrefix);
 
@@ -238,6 +240,7 @@ platform::PgParam DBUtil::BindParamByPrefix(const QString& paramName, const QStr
         return platform::PgParam::Of(type, t);
     }
     case PgType::Text:
+    case PgType::Untyped:
         return platform::PgParam::Of(type, value);
     case PgType::Bool: {
         const QString t = value.trimmed();

@@ -80,7 +80,9 @@ public:
     void ClearSql();
     // Runs the statement; its ":PREFIX_name" markers take ParamValues in order
     // of first occurrence, typed by prefix (INT, NUM, STR, BOOL, DATE, TIME,
-    // TIMESTAMP). Returns true, or raises:
+    // TIMESTAMP). LIT marks a value the statement would otherwise carry as a
+    // quoted literal: it goes untyped, so a POS site's numeric column takes it
+    // as readily as a text one. Returns true, or raises:
     //   platform::PgError (a server error; 999 when ParamValues does not match
     //     the markers; 0 for an unknown prefix): logged, rolled back and
     //     disconnected first;

@@ -3,8 +3,8 @@
 // of the library behind when it returns, so the host may unload it at once.
 #include "ConfirmRetry.h"
 #include "EntryChecks.h"
-#include "Notices.h"
 #include "Velumo.h"
+#include "WalletTable.h"
 #include "platform/ApplicationScope.h"
 #include "platform/Text.h"
 
@@ -42,10 +42,10 @@ void RunPayment(PaymentResult& result, int32_t amount, int32_t displayFlag, bool
                 const char* slipOrTransNo, int32_t walletIndex)
 {
     PaymentResult working = PaymentResultInitial();
-    if (!IsKnownWallet(walletIndex)) {
-        ShowMessageBox(nullptr, WalletUnavailableText());
-        return;
-    }
+    // A wallet outside the table has no row to show; its refusal borrows the
+    // neutral "other wallets" row, and the call never gets past the refusal.
+    const bool knownWallet = IsKnownWallet(walletIndex);
+    const int32_t shownWallet = knownWallet ? walletIndex : OtherWalletIndex;
 
     const QString transNo = platform::Text::FromCp932(slipOrTransNo);
     const int32_t callAmount = amount;
@@ -59,11 +59,15 @@ void RunPayment(PaymentResult& result, int32_t amount, int32_t displayFlag, bool
         working.recordId = PAYMENT_RESULT_NO_RECORD;
         result = working;
 
-        dialog = std::make_unique<TfrmVelumo>(nullptr, training, false, walletIndex);
+        dialog = std::make_unique<TfrmVelumo>(nullptr, training, false, shownWallet);
         frmVelumo = dialog.get();
 
         const QString refusal = RefusalText(currentAmount, transNo, dialog->Demo, walletIndex);
         if (!refusal.isEmpty()) {
+            if (!knownWallet && refusal == WalletUnavailableText())
+                dialog->WriteLog(refusal + QStringLiteral("(ウォレット番号：") + QString::number(walletIndex)
+                                     + u')',
+                                 LogWarning);
             dialog->ShowNotice(refusal, true, false);
             refused = true;
             break;

@@ -3,7 +3,6 @@
 #include "DBUtil.h"
 
 #include <QCoreApplication>
-#include <QDate>
 
 namespace {
 
@@ -33,16 +32,6 @@ int InsertReturningId(const QString& statement, const QStringList& values)
     }
 }
 
-// The refund's slip date arrives as yyyy-mm-dd; date parameters take the
-// system's short form.
-QString ShortDate(const QString& isoDate)
-{
-    const QDate date = QDate::fromString(isoDate, QStringLiteral("yyyy-MM-dd"));
-    // An unusable date is handed on as it is, so that the insert fails
-    // rather than books the refund against a slip it did not cancel.
-    return date.isValid() ? date.toString(QStringLiteral("yyyy/MM/dd")) : isoDate;
-}
-
 } // namespace
 
 int InsertPosSettlement(const PosGatewaySettlement& settlement)
@@ -52,11 +41,14 @@ int InsertPosSettlement(const PosGatewaySettlement& settlement)
     if (settlement.refund)
         statement += QStringLiteral(", cancel_slipdate, cancel_slipno");
     statement += QStringLiteral(")") + kBlanks + QStringLiteral("VALUES") + kBlanks
-                 + QStringLiteral("(now(), now(), :STR_terminalid, :STR_kameiteninfo, :STR_paykubun, 1, :STR_reserve");
+                 + QStringLiteral("(now(), now(), :LIT_terminalid, :LIT_kameiteninfo, :LIT_paykubun, 1, :LIT_reserve");
     QStringList values{settlement.terminalId, settlement.transId, settlement.serviceId, settlement.reply};
     if (settlement.refund) {
-        statement += QStringLiteral(", :DATE_cancel_slipdate, :INT_cancel_slipno");
-        values << ShortDate(settlement.refundedSlipDate) << settlement.refundedSlipNo;
+        statement += QStringLiteral(", :LIT_cancel_slipdate, :INT_cancel_slipno");
+        // yyyy-mm-dd reads as the same date whatever the server's date style;
+        // an unusable one makes the insert fail rather than book the refund
+        // against a slip it did not cancel.
+        values << settlement.refundedSlipDate << settlement.refundedSlipNo;
     }
     statement += QStringLiteral(")") + kBlanks + QStringLiteral("RETURNING id");
     return InsertReturningId(statement, values);
@@ -67,7 +59,7 @@ int InsertPosNoCoordinationSettlement()
     return InsertReturningId(QStringLiteral("INSERT INTO settlement") + kBlanks
                                  + QStringLiteral("(settledate, settletime, terminalid, settlekubun, reserve)") + kBlanks
                                  + QStringLiteral("VALUES") + kBlanks
-                                 + QStringLiteral("(now(), now(), :STR_terminalid, 1, :STR_reserve)") + kBlanks
+                                 + QStringLiteral("(now(), now(), :LIT_terminalid, 1, :LIT_reserve)") + kBlanks
                                  + QStringLiteral("RETURNING id"),
                              {QStringLiteral("Univa非連動"), QStringLiteral("no coordination")});
 }

@@ -277,6 +277,7 @@ void RequestManager::OnStepResponse(const QString& reply)
             SavedResponse = reply;
             if (capture) {
                 captured_ = true;
+                capturedReply_ = reply;
                 Step = StepDeactivate;
             } else {
                 StepTimer->setInterval(PollInterval * 1000);

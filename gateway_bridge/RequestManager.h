@@ -46,6 +46,12 @@ public:
     // MD5 of terminal key + "yyyymmddhhnnss" local time, lower-case hex.
     static QString TransKey(const QString& terminalKey, const QString& timeStamp);
 
+    // A job step reported the payment captured: the customer has paid,
+    // whatever happens to the rest of the sequence.
+    bool Captured() const { return captured_; }
+    // The reply that said so; empty until Captured().
+    const QString& CapturedReply() const { return capturedReply_; }
+
 protected:
     void Execute() override;
     void OnTerminate() override;
@@ -66,4 +72,5 @@ private:
     std::shared_ptr<platform::HttpConnectionShare> connections_;
     // The job step reported the payment captured: no later failure may undo that.
     bool captured_ = false;
+    QString capturedReply_;
 };

@@ -29,7 +29,7 @@ void AddWalletFilter(QString& statement, QStringList& values, const QString& wal
 {
     if (walletName.isEmpty())
         return;
-    statement += QStringLiteral(" and S.terminalid LIKE :STR_terminalid");
+    statement += QStringLiteral(" and S.terminalid LIKE :LIT_terminalid");
     values << u'%' + walletName + u'%';
 }
 
@@ -57,9 +57,9 @@ std::optional<SaleRow> FindSaleBySlip(const QString& journalTable, const QDate& 
                                       const QString& walletName)
 {
     QString statement = QStringLiteral("SELECT S.kameiteninfo, JD.クレジット") + FromJoinedJournal(journalTable)
-                        + QStringLiteral("WHERE S.slipdate = :DATE_slipdate and") + kBlanks35
+                        + QStringLiteral("WHERE S.slipdate = :LIT_slipdate and") + kBlanks35
                         + QStringLiteral("S.slipno = :INT_slipno");
-    QStringList values{slipDate.toString(QStringLiteral("yyyy/MM/dd")), QString::number(slipNo)};
+    QStringList values{slipDate.toString(QStringLiteral("yyyy-MM-dd")), QString::number(slipNo)};
     AddWalletFilter(statement, values, walletName);
     statement += QStringLiteral(" ORDER BY S.id DESC");
     return NewestSale(statement, values, {QStringLiteral("kameiteninfo"), QStringLiteral("クレジット")});
@@ -69,7 +69,7 @@ std::optional<SaleRow> FindSaleByTransNo(const QString& journalTable, const QStr
                                          const QString& walletName)
 {
     QString statement = QStringLiteral("SELECT S.slipdate, S.slipno, JD.クレジット") + FromJoinedJournal(journalTable)
-                        + QStringLiteral("WHERE S.kameiteninfo = :STR_kameiteninfo");
+                        + QStringLiteral("WHERE S.kameiteninfo = :LIT_kameiteninfo");
     QStringList values{transNo};
     AddWalletFilter(statement, values, walletName);
     statement += QStringLiteral(" ORDER BY S.id DESC");

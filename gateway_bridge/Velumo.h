@@ -170,8 +170,15 @@ private:
     void tmr3Timer();
     void SwapButtonLefts();
     void SetNoticeColour(const QColor& colour);
+    // Hands a payment the gateway has captured to the result handling when
+    // the dialog would otherwise end without it; false when there is none.
+    bool SettleCapturedPayment();
+    // True while the operator has a question or notice of this dialog to answer.
+    bool AwaitingAnswer() const;
 
     bool destroying_ = false;
+    // OnGatewayResult has run: the outcome of this dialog is decided.
+    bool resultHandled_ = false;
     bool shownOnce_ = false;
     bool inShowEvent_ = false;
     bool stageEntered_ = false;

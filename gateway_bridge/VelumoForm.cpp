@@ -316,6 +316,9 @@ void TfrmVelumo::FormShow()
 
 void TfrmVelumo::CloseDialog()
 {
+    // A captured payment is never closed away as if nothing had been paid.
+    if (SettleCapturedPayment())
+        return;
     // The modal loop is not running yet while the dialog is being shown;
     // ending it then would leave the loop waiting for ever.
     if (inShowEvent_) {
@@ -364,10 +367,27 @@ bool TfrmVelumo::eventFilter(QObject* watched, QEvent* event)
     return FormKeyDown(keyEvent->key(), keyEvent->modifiers());
 }
 
+bool TfrmVelumo::AwaitingAnswer() const
+{
+    // The confirmation screen is the one sub-dialog the display answers
+    // itself; any other window on top is waiting for the operator.
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal != this && modal != frmConfirm;
+}
+
 void TfrmVelumo::OnDisplayCommand(const QString& cmd)
 {
     if (destroying_)
         return;
+    if (cmd != QLatin1String("return") && cmd != QLatin1String("pay"))
+        return;
+    // A command served inside an open question would open a second one on
+    // top of it (answering both books the sale twice), or act behind the
+    // operator's back on a dialog that is waiting for them.
+    if (AwaitingAnswer()) {
+        WriteLog(QStringLiteral("応答待ちのため客面表示のコマンドを無視しました：") + cmd, LogWarning);
+        return;
+    }
     if (cmd == QLatin1String("return")) {
         if (Stage == 0 || Stage == 1) {
             RemoteCommand = true;
@@ -381,7 +401,7 @@ void TfrmVelumo::OnDisplayCommand(const QString& cmd)
                 frmConfirm->RemoteCancel();
         }
     } else if (cmd == QLatin1String("pay")) {
-        if ((Stage == 0 || Stage == 1) && chk1->isChecked() && ButtonCaption(btn2) == QLatin1String("実行"))
+        if ((Stage == 0 || Stage == 1) && chk1->isChecked() && ButtonCaption(btn2) == QStringLiteral("実行"))
             btn2Click();
         else if (DispConfirm && frmConfirm)
             frmConfirm->RemoteExecute();

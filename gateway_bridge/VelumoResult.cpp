@@ -50,6 +50,7 @@ void StoreTransId(::PaymentResult& result, const QString& transId)
 
 void TfrmVelumo::OnGatewayResult(const QString& text)
 {
+    resultHandled_ = true;
     if (text == kNoCoordination) {
         const int id = InsertPosNoCoordinationSettlement();
         if (id >= 0)
@@ -160,6 +161,19 @@ void TfrmVelumo::OnGatewayResult(const QString& text)
                                                 "実際に決済できるかはレジ画面より確認してください。"));
         ServiceCheckBox->Button1Click();
     }
+}
+
+bool TfrmVelumo::SettleCapturedPayment()
+{
+    if (resultHandled_ || destroying_ || !RequestManager || !RequestManager->Captured())
+        return false;
+    // The customer has paid; only the terminal's logout is still on its way,
+    // and its answer can change nothing now.
+    const QString reply = RequestManager->CapturedReply();
+    RequestManager->Terminate();
+    WriteLog(QStringLiteral("決済は完了しています。"), LogInfo);
+    OnGatewayResult(reply);
+    return true;
 }
 
 void TfrmVelumo::ShowGatewayError(QString code, const QString& message)

@@ -103,6 +103,11 @@ void TfrmVelumo::SwapButtonLefts()
 
 void TfrmVelumo::edtBarcodeEnter()
 {
+    // Past stage 1 the code field holds what the request sends (a refund's
+    // transaction id among it); the focus falling back into the field when
+    // the slip fields hide must not clear it or lay the dialog out again.
+    if (Stage > 1)
+        return;
     Stage = 1;
     SetStage(1);
 }
@@ -210,7 +215,12 @@ void TfrmVelumo::btn2Click()
                                          "決済が完了している場合は返金処理が必要です。"),
                           false, QuestionIcon::Information))
                 return;
+            // The result came in while the question was open: nothing is left to stop.
+            if (resultHandled_)
+                return;
             WriteLog(QStringLiteral("決済リクエスト中止"), LogWarning);
+            if (SettleCapturedPayment())
+                return;
             ShowNotice(kStopped, true, false);
         } else if (SlipSearchState == 0) {
             SearchRefundSlip();

@@ -3,6 +3,7 @@
 #include "Td_settlement.h"
 #include "Tf_0.h"
 #include "Tf_1_3.h"
+#include "settings/Tf_5_1.h"
 #include "crypto/Tf_1_4.h"
 
 #include "platform/DynamicLibrary.h"
@@ -18,6 +19,8 @@ MenuProgram::MenuProgram(const QString& programFolder)
     f_0 = menu_.get();
     entry_ = std::make_unique<Tf_1_3>(*this);
     f_1_3 = entry_.get();
+    settings_ = std::make_unique<Tf_5_1>(*this);
+    f_5_1 = settings_.get();
     crypto_ = std::make_unique<Tf_1_4>(*this);
     f_1_4 = crypto_.get();
     store_ = std::make_unique<Td_settlement>(programFolder_);
@@ -33,6 +36,8 @@ MenuProgram::~MenuProgram()
     // The entry form may still refer to the menu and the store while it closes.
     entry_.reset();
     f_1_3 = nullptr;
+    settings_.reset();
+    f_5_1 = nullptr;
     menu_.reset();
     f_0 = nullptr;
     store_.reset();

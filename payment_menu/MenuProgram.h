@@ -8,6 +8,7 @@
 
 class Tf_0;
 class Tf_1_3;
+class Tf_5_1;
 class Tf_1_4;
 class Td_settlement;
 
@@ -25,13 +26,19 @@ public:
 
     Tf_0* f_0 = nullptr;     // the main menu, the application's main window
     Tf_1_3* f_1_3 = nullptr; // amount entry
+    Tf_5_1* f_5_1 = nullptr; // settings
     Tf_1_4* f_1_4 = nullptr; // crypto payment
     Td_settlement* d_settlement = nullptr;
+
+    // Where this run holds its single-instance lock; handed to a copy
+    // restarted with administrator rights so that it waits for this one.
+    QString instanceFolder;
 
 private:
     QString programFolder_;
     std::unique_ptr<Tf_0> menu_;
     std::unique_ptr<Tf_1_3> entry_;
+    std::unique_ptr<Tf_5_1> settings_;
     std::unique_ptr<Tf_1_4> crypto_;
     std::unique_ptr<Td_settlement> store_;
 };

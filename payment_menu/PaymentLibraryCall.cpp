@@ -62,6 +62,12 @@ VelumoCall CallVelumo(const QString& programFolder, std::int32_t amount, const Q
     return outcome;
 }
 
+LibraryCallStatus CallServiceCheck(const QString& programFolder)
+{
+    return WithEntryPoint<ShowDllServiseCheckFn>(programFolder, kVelumoFile, kServiceCheckEntry,
+        [](ShowDllServiseCheckFn showDllServiseCheck) { showDllServiseCheck(); });
+}
+
 QString TransIdText(const PaymentResult& result)
 {
     const std::size_t length = strnlen(result.transId, sizeof result.transId);

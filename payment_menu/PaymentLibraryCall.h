@@ -30,6 +30,7 @@ inline constexpr const char* kQuenwickFile = "Quenwick.dll";
 inline constexpr const char* kQuenwickEntry = "ShowDllQuenwick";
 inline constexpr const char* kVelumoFile = "Velumo.dll";
 inline constexpr const char* kVelumoEntry = "ShowDllVelumo";
+inline constexpr const char* kServiceCheckEntry = "ShowDllServiseCheck";
 
 enum class LibraryCallStatus {
     NotLoaded,    // the library file could not be loaded
@@ -52,6 +53,9 @@ struct VelumoCall {
 QuenwickCall CallQuenwick(const QString& programFolder, std::int32_t amount, const QByteArray& staffCp932);
 VelumoCall CallVelumo(const QString& programFolder, std::int32_t amount, const QByteArray& staffCp932,
     const QByteArray& transNoCp932);
+
+// The gateway communication test: the library's own dialog shows how it went.
+LibraryCallStatus CallServiceCheck(const QString& programFolder);
 
 // The transaction id of a record as text: its bytes up to the first zero,
 // never past the 20 bytes of the field.

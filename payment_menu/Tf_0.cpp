@@ -5,6 +5,7 @@
 #include "Td_settlement.h"
 #include "Tf_1_3.h"
 #include "Tf_4_1.h"
+#include "settings/Tf_5_1.h"
 
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
@@ -325,7 +326,10 @@ void Tf_0::Button2Click()
 
 void Tf_0::Button4Click()
 {
-    // The settings screen is not part of this program yet; the button stays inert.
+    Tf_5_1* settings = program_.f_5_1;
+    settings->show();
+    settings->raise();
+    settings->activateWindow();
 }
 
 void Tf_0::Button5Click()

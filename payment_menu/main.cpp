@@ -9,5 +9,5 @@ int main(int argc, char** argv)
     // The menu quits only when its main window closes, not when a customer
     // display or the amount entry is the last window left.
     app.setQuitOnLastWindowClosed(false);
-    return WinMain(app);
+    return WinMain(app, MenuStartOptionsFromArguments(app.arguments()));
 }

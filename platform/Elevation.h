@@ -14,6 +14,18 @@ bool IsAdministrator();
 // administrator's consent), detached and without a shell. The display the
 // caller uses is handed on, since pkexec clears the environment. True when the
 // launcher was started; whether the restart was allowed is not known here.
+// Where the desktop's authorisation rules for pkexec lie.
+inline const QString kPolicyFolder = QStringLiteral("/usr/share/polkit-1/actions");
+
+// What RestartElevated hands to the launcher. When an installed policy in
+// `policyFolder` names the program (and keeps the display for it), the
+// program's absolute path and `arguments`, so the desktop shows the
+// policy's own message; else /usr/bin/env with the display variables ahead
+// of them, which works without any policy. Only names of places travel
+// here; a process's command line is visible to every user.
+QStringList RestartCommand(const QString& program, const QStringList& arguments = {},
+    const QString& policyFolder = kPolicyFolder);
+
 bool RestartElevated(const QString& program, const QStringList& arguments = {},
                      const QString& launcher = QStringLiteral("pkexec"));
 

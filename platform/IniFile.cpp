@@ -3,6 +3,8 @@
 #include "platform/AtomicWrite.h"
 #include "platform/IniDocument.h"
 
+#include <QFile>
+
 #include <limits>
 
 namespace platform {
@@ -60,7 +62,26 @@ bool parseInteger(const QString& text, int& value)
 struct IniFile::Impl {
     QString path;
     Mode mode;
+    Text::FileEncoding plainEncoding = Text::FileEncoding::Utf8;
     IniDocument memory; // InMemory mode only
+    bool memoryReadable = true; // false: the file exists but could not be read
+
+    // A missing or pure-ASCII file says nothing about its encoding: it takes
+    // the one chosen for this file.
+    void settleEncoding(IniDocument& doc) const
+    {
+        // A new code page 932 file is a Windows-style file: CR LF too.
+        if (plainEncoding == Text::FileEncoding::Cp932 && !QFile::exists(path))
+            doc.lineEnd = QStringLiteral("\r\n");
+        if (doc.encoding != Text::FileEncoding::Utf8)
+            return;
+        const QString text = doc.ToText();
+        for (const QChar c : text) {
+            if (c.unicode() >= 0x80)
+                return;
+        }
+        doc.encoding = plainEncoding;
+    }
 
     IniDocument current() const
     {
@@ -85,18 +106,22 @@ struct IniFile::Impl {
         IniDocument doc;
         if (!IniDocument::Load(path, IniDocument::Layout::KeepLines, doc))
             return false;
+        settleEncoding(doc);
         if (!change(doc))
             return true; // nothing changed: the file stays as it is
         return WriteFileAtomically(path, doc.ToBytes());
     }
 };
 
-IniFile::IniFile(const QString& path, Mode mode) : d_(std::make_unique<Impl>())
+IniFile::IniFile(const QString& path, Mode mode, Text::FileEncoding plainEncoding) : d_(std::make_unique<Impl>())
 {
     d_->path = path;
     d_->mode = mode;
-    if (mode == Mode::InMemory)
-        IniDocument::Load(path, IniDocument::Layout::KeysOnly, d_->memory);
+    d_->plainEncoding = plainEncoding;
+    if (mode == Mode::InMemory) {
+        d_->memoryReadable = IniDocument::Load(path, IniDocument::Layout::KeysOnly, d_->memory);
+        d_->settleEncoding(d_->memory);
+    }
 }
 
 IniFile::~IniFile() = default;
@@ -178,6 +203,9 @@ bool IniFile::UpdateFile()
 {
     if (d_->mode == Mode::Immediate)
         return true;
+    // Its other sections were never read: a rewrite would lose them.
+    if (!d_->memoryReadable)
+        return false;
     std::lock_guard lock(IniDocument::UpdateMutex());
     return WriteFileAtomically(d_->path, d_->memory.ToBytes());
 }

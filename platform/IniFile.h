@@ -4,6 +4,8 @@
 // file is written back in the encoding it was read in (new files: UTF-8).
 #pragma once
 
+#include "platform/Text.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +20,12 @@ public:
         InMemory,  // read completely when opened; UpdateFile rewrites the whole file
     };
 
-    explicit IniFile(const QString& path, Mode mode = Mode::Immediate);
+    // plainEncoding: how a file without a byte-order mark is written when it
+    // is new or holds nothing but ASCII, where the bytes cannot tell. A file
+    // some editor saved with a mark, or as UTF-8 with other characters, keeps
+    // that form whatever this says. A new file in code page 932 gets CR LF.
+    explicit IniFile(const QString& path, Mode mode = Mode::Immediate,
+        Text::FileEncoding plainEncoding = Text::FileEncoding::Utf8);
     ~IniFile();
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
@@ -48,7 +55,9 @@ public:
     bool DeleteKey(const QString& section, const QString& key);
     bool EraseSection(const QString& section);
 
-    // InMemory mode: writes the whole file. Immediate mode: no-op, true.
+    // InMemory mode: writes the whole file; false, leaving it alone, when it
+    // could not be written or could not be read when opened. Immediate mode:
+    // no-op, true.
     bool UpdateFile();
 
 private:

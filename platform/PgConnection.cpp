@@ -19,6 +19,7 @@ Oid OidOf(PgType type)
     case PgType::Date: return 1082;
     case PgType::Time: return 1083;
     case PgType::Timestamp: return 1114;
+    case PgType::Untyped: return 0;
     }
     return 0;
 }

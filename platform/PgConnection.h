@@ -52,7 +52,10 @@ struct PgConnectionParams {
 };
 
 // Type of a bound value; the server parses the value text in that type.
-enum class PgType { Int8, Numeric, Text, Bool, Date, Time, Timestamp };
+// Untyped leaves the type to the server, which takes it from where the value
+// goes (the column of an insert, the other side of a comparison), exactly as
+// it does for a quoted literal.
+enum class PgType { Int8, Numeric, Text, Bool, Date, Time, Timestamp, Untyped };
 
 struct PgParam {
     PgType type = PgType::Text;

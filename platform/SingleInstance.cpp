@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QLocalServer>
@@ -32,14 +34,14 @@ SingleInstance::~SingleInstance()
         server_->close();
 }
 
-bool SingleInstance::Acquire()
+bool SingleInstance::Acquire(int waitForOwnerMs)
 {
     if (primary_)
         return true;
     QDir().mkpath(folder_);
     lock_ = std::make_unique<QLockFile>(QDir(folder_).filePath(name_ + QStringLiteral(".lock")));
     // A lock left by a crashed instance names a dead process and is taken over.
-    if (!lock_->tryLock(0) && lock_->error() == QLockFile::LockFailedError) {
+    if (!lock_->tryLock(std::max(0, waitForOwnerMs)) && lock_->error() == QLockFile::LockFailedError) {
         lock_.reset();
         AskPrimaryToActivate();
         return false;

@@ -27,8 +27,12 @@ public:
     // False when another instance runs: it has been asked to come to the
     // front, and the caller should exit. A lock that cannot be made for any
     // other reason (no folder, no rights) lets the program run as the first.
-    bool Acquire();
+    // waitForOwnerMs: how long to wait for a running owner to end before
+    // giving up, for a copy started while the previous one is still closing.
+    bool Acquire(int waitForOwnerMs = 0);
     bool IsPrimary() const { return primary_; }
+    // The folder of the lock file and the socket.
+    const QString& Folder() const { return folder_; }
 
     // Called on the UI thread of the first instance each time a later start
     // asks it to come to the front.

@@ -235,6 +235,36 @@ TEST_F(DBUtilTest, ParameterPrefixesBindTypedValuesAndTypedNulls)
     }
 }
 
+// A value the statement would carry as a quoted literal goes untyped: the
+// server reads it as the column's type, so a numeric column takes it as a
+// text one does. A typed text value is refused by a numeric column.
+TEST_F(DBUtilTest, LiteralValuesTakeTheColumnsType)
+{
+    WriteOwnDefinition();
+    Admin().Exec(QStringLiteral("CREATE TABLE kinds (s smallint, n numeric(6, 2), x text, d date)"));
+    DBUtil db(nullptr, QString(), QString());
+    ASSERT_TRUE(db.Connect(true, QString(), QString()));
+    db.ParamValues = {QStringLiteral("14"), QStringLiteral("12.5"), QStringLiteral("it's"), QStringLiteral("2024-05-01")};
+    ASSERT_TRUE(db.SelectRow(QStringLiteral("INSERT INTO kinds VALUES (:LIT_s, :LIT_n, :LIT_x, :LIT_d) "
+                                            "RETURNING s, n, x, d, pg_typeof(s)::text AS t")));
+    EXPECT_EQ(db.Query.FieldByName("s").AsString(), "14");
+    EXPECT_EQ(db.Query.FieldByName("n").AsString(), "12.50");
+    EXPECT_EQ(db.Query.FieldByName("x").AsString(), "it's");
+    EXPECT_EQ(db.Query.FieldByName("d").AsString(), "2024-05-01");
+    db.ParamValues = {QString::fromLatin1(kDbNullValue)};
+    ASSERT_TRUE(db.SelectRow(QStringLiteral("SELECT count(*) AS c FROM kinds WHERE s = :LIT_s OR s IS NULL")));
+    EXPECT_EQ(db.Query.FieldByName("c").AsString(), "0");
+    db.ParamValues = {QStringLiteral("14")};
+    ASSERT_TRUE(db.SelectRow(QStringLiteral("SELECT count(*) AS c FROM kinds WHERE s = :LIT_s")));
+    EXPECT_EQ(db.Query.FieldByName("c").AsString(), "1");
+    db.Disconnect();
+
+    DBUtil typed(nullptr, QString(), QString());
+    ASSERT_TRUE(typed.Connect(true, QString(), QString()));
+    typed.ParamValues = {QStringLiteral("14")};
+    EXPECT_THROW(typed.SelectRow(QStringLiteral("INSERT INTO kinds (s) VALUES (:STR_s)")), platform::PgError);
+}
+
 TEST_F(DBUtilTest, ValueThatDoesNotConvertRaisesWithoutRollback)
 {
     WriteOwnDefinition();

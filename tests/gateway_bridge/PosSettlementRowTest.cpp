@@ -7,6 +7,14 @@
 
 namespace {
 
+// The fixture's text columns, and a site's numeric ones: both must take the rows.
+enum class Layout { Text, Numeric };
+
+void PrintTo(Layout layout, std::ostream* os)
+{
+    *os << (layout == Layout::Text ? "text columns" : "numeric columns");
+}
+
 struct RowValues {
     QString terminalId, transId, payKubun, settleKubun, reserve, cancelDate, cancelNo;
     bool stamped = false; // settledate and settletime set by the server
@@ -14,8 +22,17 @@ struct RowValues {
 
 } // namespace
 
-class PosSettlementRowTest : public PosDialogTest {
+class PosSettlementRowTest : public PosDialogTest, public ::testing::WithParamInterface<Layout> {
 protected:
+    void SetUp() override
+    {
+        PosDialogTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (GetParam() == Layout::Numeric)
+            UseNumericLayout();
+    }
+
     RowValues Row(int id)
     {
         const platform::PgResult r = Admin().Exec(
@@ -32,7 +49,7 @@ protected:
     int RowCount() { return Scalar(QStringLiteral("SELECT count(*) FROM settlement")).toInt(); }
 };
 
-TEST_F(PosSettlementRowTest, GatewayRowsHoldTheReplyAsReceived)
+TEST_P(PosSettlementRowTest, GatewayRowsHoldTheReplyAsReceived)
 {
     struct Case {
         const char* what;
@@ -91,7 +108,7 @@ TEST_F(PosSettlementRowTest, GatewayRowsHoldTheReplyAsReceived)
     EXPECT_EQ(RowCount(), 3);
 }
 
-TEST_F(PosSettlementRowTest, NoCoordinationRowIsWrittenWhateverTheHost)
+TEST_P(PosSettlementRowTest, NoCoordinationRowIsWrittenWhateverTheHost)
 {
     for (const bool posHost : {true, false}) {
         SCOPED_TRACE(posHost ? "POS host" : "other host");
@@ -113,7 +130,7 @@ TEST_F(PosSettlementRowTest, NoCoordinationRowIsWrittenWhateverTheHost)
 
 // Without a row the payment still counts as settled, and the reply's data
 // goes to the log so that the sale can be booked by hand.
-TEST_F(PosSettlementRowTest, WithoutARowThePaymentStillSettlesAndTheDataIsLogged)
+TEST_P(PosSettlementRowTest, WithoutARowThePaymentStillSettlesAndTheDataIsLogged)
 {
     enum class Why { OtherHost, CommunicationTest, DatabaseDown };
     const QString reply = QStringLiteral(R"({"statusCode":"0","serviceId":"14","data":{"orderId":"A'1","total":5000}})");
@@ -138,3 +155,8 @@ TEST_F(PosSettlementRowTest, WithoutARowThePaymentStillSettlesAndTheDataIsLogged
     }
     EXPECT_EQ(RowCount(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PosSettlementRowTest, ::testing::Values(Layout::Text, Layout::Numeric),
+                         [](const ::testing::TestParamInfo<Layout>& info) {
+                             return info.param == Layout::Text ? "TextColumns" : "NumericColumns";
+                         });

@@ -129,6 +129,13 @@ void PosDatabaseTest::WriteDeadDefinition(const QString& section)
     WriteDefinitions(section, QStringLiteral("127.0.0.1"), ClosedPort(), database_);
 }
 
+void PosDatabaseTest::UseNumericLayout()
+{
+    admin_->Exec(QStringLiteral("ALTER TABLE settlement ALTER COLUMN paykubun TYPE smallint USING paykubun::smallint, "
+                                "ALTER COLUMN settlekubun TYPE smallint, ALTER COLUMN cancel_slipno TYPE numeric(4), "
+                                "ALTER COLUMN slipno TYPE numeric(4)"));
+}
+
 int PosDatabaseTest::ClosedPort()
 {
     // A port the kernel just handed out and that nobody listens on any more.

@@ -22,6 +22,9 @@ protected:
     void WriteOwnDefinition(const QString& section = QStringLiteral("MVPOS"));
     // A definition that reaches no server: a closed port on 127.0.0.1.
     void WriteDeadDefinition(const QString& section = QStringLiteral("MVPOS"));
+    // The settlement table as a site may keep it: the kind and number
+    // columns numeric where the fixture has text and integer.
+    void UseNumericLayout();
 
     // A separate connection to this test's database, for set-up and checks.
     platform::PgConnection& Admin() { return *admin_; }

@@ -199,6 +199,49 @@ TEST_F(IniFileTest, NewFilesAreUtf8WithoutMark)
     EXPECT_EQ(read("new.ini"), QByteArray("[menu]\nname=\xe6\xb1\xba\xe6\xb8\x88\n"));
 }
 
+TEST_F(IniFileTest, FilesThatCannotTellTheirEncodingTakeTheChosenOne)
+{
+    // New, and plain ASCII without a mark: the chosen code page, a new file
+    // with CR LF. A mark, or UTF-8 beyond ASCII, is kept whatever was chosen.
+    const struct {
+        QByteArray before; // empty: no file
+        const char* value;
+        FileEncoding expected;
+        const char* lineEnd;
+    } cases[] = {
+        {QByteArray(), "東", FileEncoding::Cp932, "\r\n"},
+        {"[menu]\nuseAlipay=1\n", "東", FileEncoding::Cp932, "\n"},
+        {"\xEF\xBB\xBF[menu]\nuseAlipay=1\n", "東", FileEncoding::Utf8Bom, "\n"},
+        {"[menu]\nname=\xE6\xB1\xBA\n", "東", FileEncoding::Utf8, "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before.constData());
+        QFile::remove(path("menu.ini"));
+        if (!c.before.isEmpty())
+            write(c.before, "menu.ini");
+        IniFile ini(path("menu.ini"), IniFile::Mode::InMemory, FileEncoding::Cp932);
+        ASSERT_TRUE(ini.WriteString("print", "stationNo", QString::fromUtf8(c.value)));
+        ASSERT_TRUE(ini.UpdateFile());
+        const platform::Text::DecodedText back = platform::Text::DecodeFileText(read("menu.ini"));
+        EXPECT_EQ(back.encoding, c.expected);
+        EXPECT_TRUE(back.text.contains(QStringLiteral("stationNo=東") + QLatin1String(c.lineEnd)))
+            << back.text.toStdString();
+    }
+}
+
+TEST_F(IniFileTest, InMemoryNeverRewritesAFileItCouldNotRead)
+{
+    write("[other]\nkeep=1\n", "menu.ini");
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path("menu.ini")).constData(), 0222), 0);
+    EXPECT_TRUE(RunUnprivileged([&] {
+        IniFile ini(path("menu.ini"), IniFile::Mode::InMemory);
+        return ini.WriteBool("menu", "useAlipay", true) && !ini.UpdateFile();
+    }));
+    ASSERT_EQ(::chmod(QFile::encodeName(path("menu.ini")).constData(), 0644), 0);
+    EXPECT_EQ(read("menu.ini"), QByteArray("[other]\nkeep=1\n"));
+}
+
 TEST_F(IniFileTest, AWriteReplacesTheFileWholeAndFollowsLinks)
 {
     write("[a]\nx=1\n", "real.ini");

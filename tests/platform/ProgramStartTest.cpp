@@ -86,6 +86,40 @@ TEST(Elevation, RestartGoesThroughTheLauncherWithTheDisplayAndArgumentList)
     EXPECT_EQ(lines.mid(program + 1), kAwkwardArguments);
 }
 
+TEST(Elevation, InstalledPolicyForTheProgramLetsPkexecStartItDirectly)
+{
+    QTemporaryDir policies;
+    const QString program = QCoreApplication::applicationDirPath() + "/Tazunadeck";
+    const QStringList arguments{"/elevated", "--instance-folder=/run/user/1000"};
+    qputenv("DISPLAY", ":7");
+
+    // No policy: through env, with the display handed on.
+    QStringList command = platform::Elevation::RestartCommand("Tazunadeck.exe", arguments, policies.path());
+    EXPECT_EQ(command.value(0), "/usr/bin/env");
+    EXPECT_TRUE(command.contains("DISPLAY=:7"));
+    EXPECT_EQ(command.mid(command.size() - 3), QStringList{program} + arguments);
+
+    QFile policy(policies.filePath("jp.example.policy"));
+    ASSERT_TRUE(policy.open(QIODevice::WriteOnly));
+    policy.write("<annotate key=\"org.freedesktop.policykit.exec.path\">" + program.toUtf8()
+        + "</annotate>\n<annotate key=\"org.freedesktop.policykit.exec.allow_gui\">true</annotate>\n");
+    policy.close();
+    const QByteArray store = qgetenv("MORVANE_REGISTRY");
+    qunsetenv("MORVANE_REGISTRY");
+    command = platform::Elevation::RestartCommand("Tazunadeck.exe", arguments, policies.path());
+    EXPECT_EQ(command, QStringList{program} + arguments);
+
+    // A store named for this session keeps the env way, which hands it on.
+    qputenv("MORVANE_REGISTRY", "/tmp/session-store.ini");
+    command = platform::Elevation::RestartCommand("Tazunadeck.exe", arguments, policies.path());
+    EXPECT_TRUE(command.contains("MORVANE_REGISTRY=/tmp/session-store.ini"));
+    if (store.isEmpty())
+        qunsetenv("MORVANE_REGISTRY");
+    else
+        qputenv("MORVANE_REGISTRY", store);
+    qunsetenv("DISPLAY");
+}
+
 TEST(TouchKeyboard, ResolvesTheConfiguredProgramElseTheDefaultOnPath)
 {
     QTemporaryDir withDefault;

@@ -138,6 +138,11 @@ TEST(VelumoHost, RefusalsComeInTheirOrderAndReturnTheInitialRecord)
         // The amount is judged before the number, the number before the wallet.
         {0, "x", 7, zero},
         {-5000, "12", 7, badNumber},
+        // A wallet outside the table is refused like a disabled one.
+        {1000, "", -1, disabled},
+        {1000, "", 21, disabled},
+        {-5000, "", 1000, disabled},
+        {0, "", 21, zero},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString() + " amount " + std::to_string(c.amount));
@@ -162,6 +167,10 @@ TEST(VelumoHost, RefusalsComeInTheirOrderAndReturnTheInitialRecord)
         ASSERT_GE(log.size(), 2);
         EXPECT_TRUE(log.front().startsWith(QStringLiteral("◆◇ Velumo (")));
         EXPECT_EQ(log.back(), QStringLiteral("◆◇ Velumo\u3000終了 ◇◆"));
+        if ((c.wallet < 0 || c.wallet > 20) && c.text == disabled) {
+            EXPECT_TRUE(log.contains(disabled + QStringLiteral("(ウォレット番号：%1)").arg(c.wallet)))
+                << log.join(u'\n').toStdString();
+        }
     }
 }
 
@@ -255,23 +264,6 @@ TEST(VelumoHost, TrainingRefundBySlipReturnsTheRefundRecord)
     EXPECT_EQ(result.payKind, 8);
     EXPECT_EQ(result.recordId, -1);
     EXPECT_EQ(TransId(result), QString()); // a refund takes no demo transaction id
-}
-
-TEST(VelumoHost, WalletOutsideTheTableIsRefusedBeforeAnythingIsRead)
-{
-    for (int32_t wallet : {-1, 21, 1000}) {
-        VelumoWorkFolder folder;
-        VelumoLibrary velumo;
-        ASSERT_TRUE(velumo.Loaded()) << velumo.Error();
-        ModalDriver driver;
-        driver.On(
-            QStringLiteral("Notice"), [](QWidget* w) { ui::AnswerMessageBox(w, true); },
-            QStringLiteral("指定の決済は現在ご利用いただけません。"));
-        const PaymentResult result = velumo.Pay(1000, 0, false, "", "", wallet);
-        ExpectDriverDone(driver);
-        EXPECT_TRUE(IsInitial(result));
-        EXPECT_FALSE(QFileInfo::exists(folder.LogPath()));
-    }
 }
 
 TEST(VelumoHost, ServiceCheckWithoutAccountValuesTellsTheOperatorInAMessageBox)

@@ -8,6 +8,7 @@
 
 #include "platform/Notice.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -136,6 +137,47 @@ TEST_F(WireTest, RefundCancelsTheSaleWithServiceIdAndPassCode)
     EXPECT_EQ(cancel->value("status", 0), 200);
     const nlohmann::json state = sim_->State();
     EXPECT_NE(state.dump().find("\"cancelled\":true"), std::string::npos) << state.dump();
+}
+
+// The menu's refund: the host passes the sale's transaction number and the
+// cashier confirms from the slip-number field with the keyboard. The stage
+// change hides that field and moves the focus into the code field; the
+// cancel must still carry the host's number.
+TEST_F(WireTest, RefundConfirmedWithTheKeyboardCancelsTheHostsTransaction)
+{
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_F10)}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Enter" : "F10");
+        ASSERT_TRUE(sim_->Reset());
+        ModalDriver sale;
+        sale.On(QStringLiteral("frmVelumo"), [](QWidget*) { ScanAndExecute(kScanned); });
+        const PaymentResult paid = Pay(2500);
+        ExpectDriverDone(sale);
+        const std::string number = TransIdOf(paid).toStdString();
+        ASSERT_FALSE(number.empty());
+
+        bool slipFieldFocused = false;
+        ModalDriver driver;
+        driver.On(QStringLiteral("frmVelumo"), [&](QWidget* w) {
+            slipFieldFocused = QApplication::focusWidget() == ui::Child(w, QStringLiteral("ned1"));
+            ui::Key(key);
+        });
+        const PaymentResult refunded = Pay(-2500, number.c_str());
+        ExpectDriverDone(driver);
+        EXPECT_TRUE(slipFieldFocused);
+        EXPECT_EQ(refunded.amount, -2500);
+
+        const nlohmann::json* cancel = nullptr;
+        const nlohmann::json log = sim_->Log();
+        ASSERT_TRUE(log.is_array());
+        for (const auto& entry : log)
+            if (entry.value("step", "") == "cancel")
+                cancel = &entry;
+        ASSERT_NE(cancel, nullptr) << log.dump();
+        EXPECT_NE(cancel->value("query", "").find("transId=" + number + "&"), std::string::npos)
+            << cancel->value("query", "");
+        EXPECT_EQ(cancel->value("status", 0), 200);
+        EXPECT_NE(sim_->State().dump().find("\"cancelled\":true"), std::string::npos);
+    }
 }
 
 TEST_F(WireTest, ScannedCodeCannotAddAParameter)
@@ -283,16 +325,20 @@ TEST_F(WireTest, BadRepliesSettleOnlyWhatWasCaptured)
     }
 }
 
-TEST_F(WireTest, ClosingWhileAStepIsInFlightSendsNothingMoreAndKeepsLogin)
+// Stopping the dialog while a step is held at the gateway. Before the payment
+// is captured nothing is settled; once it is (only the terminal's logout is
+// still running) the customer has paid, and the stop hands on the payment.
+TEST_F(WireTest, StoppingWhileAStepIsInFlightSendsNothingMoreAndKeepsLogin)
 {
     struct Case {
         const char* step;
         bool refund;
         int loginAfter;
+        bool captured;
     };
     const Case cases[] = {
-        {"activate", false, 0}, {"request", false, 1}, {"paycheck", false, 1},
-        {"cancel", true, 1},    {"deactivate", false, 1},
+        {"activate", false, 0, false}, {"request", false, 1, false}, {"paycheck", false, 1, false},
+        {"cancel", true, 1, false},    {"deactivate", false, 1, true},
     };
     Settings({{QStringLiteral("StopDisabledInterval"), QStringLiteral("1")},
               {QStringLiteral("RequestTimeout"), QStringLiteral("20")}});
@@ -321,11 +367,19 @@ TEST_F(WireTest, ClosingWhileAStepIsInFlightSendsNothingMoreAndKeepsLogin)
                 },
                 QStringLiteral("中止する場合はご注意ください"))
             .On(QString::fromLatin1(platform::Notice::kObjectName),
-                [](QWidget* w) { ui::AnswerMessageBox(w, true); })
-            .On(kRetry, [](QWidget* w) { ui::Click(w, QStringLiteral("plButton1")); }, QStringLiteral("中止しました"));
+                [](QWidget* w) { ui::AnswerMessageBox(w, true); });
+        if (!c.captured)
+            driver.On(kRetry, [](QWidget* w) { ui::Click(w, QStringLiteral("plButton1")); },
+                      QStringLiteral("中止しました"));
         const PaymentResult result = c.refund ? Pay(-1000, "12345678901") : Pay(1000);
         ExpectDriverDone(driver);
-        EXPECT_TRUE(IsInitial(result));
+        if (c.captured) {
+            EXPECT_EQ(result.amount, 1000);
+            EXPECT_EQ(TransIdOf(result).size(), 18);
+            EXPECT_EQ(result.payKind, 7);
+        } else {
+            EXPECT_TRUE(IsInitial(result));
+        }
 
         // The call came back while the step was still held at the gateway.
         const nlohmann::json log = sim_->Log();
@@ -344,4 +398,37 @@ TEST_F(WireTest, ClosingWhileAStepIsInFlightSendsNothingMoreAndKeepsLogin)
         EXPECT_EQ(LoginFlag(), c.loginAfter);
         EXPECT_TRUE(folder_->LogMessages().contains(QStringLiteral("決済リクエスト中止")));
     }
+}
+
+// The same stop from the keyboard: F1 to the focused control, Enter on the
+// question (Yes is its default button).
+TEST_F(WireTest, StopWithTheKeyboardDuringTheLogoutKeepsTheCapturedPayment)
+{
+    Settings({{QStringLiteral("StopDisabledInterval"), QStringLiteral("1")},
+              {QStringLiteral("RequestTimeout"), QStringLiteral("20")}});
+    SetLoginFlag(0);
+    ASSERT_TRUE(sim_->Script({{"step", "request"}, {"captureAfter", 1}}));
+    ASSERT_TRUE(sim_->Script({{"step", "deactivate"}, {"reply", "hang"}, {"hangMs", 3000}}));
+    ModalDriver driver;
+    driver.On(QStringLiteral("frmVelumo"), [](QWidget*) { ScanAndExecute(kScanned); })
+        .On(QStringLiteral("frmVelumo"),
+            [&](QWidget*) {
+                PumpUntilHeld(*sim_, "deactivate");
+                ui::Key(Qt::Key_F1);
+            },
+            QStringLiteral("中止する場合はご注意ください"))
+        .On(QString::fromLatin1(platform::Notice::kObjectName), [](QWidget*) { ui::Key(Qt::Key_Return); },
+            QStringLiteral("決済処理を中止してもよろしいですか？"));
+    const PaymentResult result = Pay(3500);
+    ExpectDriverDone(driver);
+    EXPECT_EQ(result.amount, 3500);
+    const QString transId = TransIdOf(result);
+    EXPECT_EQ(transId.size(), 18);
+    // The id the gateway gave the payment, not the initial record's.
+    const nlohmann::json state = sim_->State();
+    EXPECT_NE(state.dump().find(transId.toStdString()), std::string::npos) << state.dump();
+    const QStringList messages = folder_->LogMessages();
+    EXPECT_TRUE(messages.contains(QStringLiteral("決済は完了しています。")));
+    EXPECT_TRUE(messages.contains(QStringLiteral("決済が完了しました。")));
+    EXPECT_FALSE(messages.contains(QStringLiteral("中止しました")));
 }

@@ -191,7 +191,7 @@ Reply Gateway::Request(const Params& params, const ScriptEntry* overrides)
     Transaction tx;
     // Digits only and 18 long, like the gateway's: the till's refund check
     // wants seven leading digits and its result record holds 18 characters.
-    tx.transId = LocalStamp(clock_()) + sequence;
+    tx.transId = overrides && overrides->transId ? *overrides->transId : LocalStamp(clock_()) + sequence;
     tx.serviceId = overrides && overrides->serviceId ? *overrides->serviceId : config_.serviceId;
     tx.amount = amount;
     tx.wallet = overrides && overrides->wallet ? *overrides->wallet : "";

@@ -138,6 +138,11 @@ ScriptEntry ParseEntry(const nlohmann::json& json)
         entry.contentType = Text(json, "contentType");
     if (json.contains("serviceId"))
         entry.serviceId = Text(json, "serviceId");
+    if (json.contains("transId")) {
+        entry.transId = Text(json, "transId");
+        if (entry.transId->empty())
+            throw std::invalid_argument("\"transId\" must not be empty");
+    }
     if (json.contains("wallet"))
         entry.wallet = Text(json, "wallet");
     if (json.contains("job"))

@@ -44,6 +44,7 @@ struct ScriptEntry {
     std::string contentType = "text/plain";
     // Ok overrides
     std::optional<std::string> serviceId;
+    std::optional<std::string> transId; // request only: the new payment's id
     std::optional<std::string> wallet;
     std::optional<std::string> job;
     std::optional<int> captureAfter;

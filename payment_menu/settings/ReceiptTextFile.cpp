@@ -1,0 +1,37 @@
+#include "settings/ReceiptTextFile.h"
+
+#include "TextFileLines.h"
+
+#include "platform/AtomicWrite.h"
+
+#include <QFile>
+
+std::optional<ReceiptText> LoadReceiptText(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    const platform::Text::DecodedText decoded = platform::Text::DecodeFileText(bytes);
+    ReceiptText text;
+    text.lines = SplitTextLines(decoded.text);
+    text.encoding = decoded.encoding;
+    // Without a mark, bytes that are plain ASCII are code page 932 as much
+    // as UTF-8: keep the code page the receipt program expects.
+    if (text.encoding == platform::Text::FileEncoding::Utf8) {
+        bool ascii = true;
+        for (const char c : bytes)
+            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        if (ascii)
+            text.encoding = platform::Text::FileEncoding::Cp932;
+    }
+    return text;
+}
+
+bool SaveReceiptText(const QString& path, const QStringList& lines, platform::Text::FileEncoding encoding)
+{
+    const QString text = lines.join(QStringLiteral("\r\n"));
+    return platform::WriteFileAtomically(path, platform::Text::EncodeFileText(text, encoding));
+}

@@ -1,0 +1,320 @@
+// The settings screen's own files and buttons: Tazunadeck.ini, the receipt
+// texts, the sales program's settings mode, the test receipt, the
+// communication test and the touch keyboard.
+#include "SettingsFixture.h"
+
+#include "VelumoWorkFolder.h"
+
+#include "settings/MenuSettingsFile.h"
+
+#include "platform/Text.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSet>
+
+namespace {
+
+class SettingsScreenTest : public SettingsFixture {};
+
+const char* const kSwitches[] = {"switchWechatpay", "switchAlipay", "switchBitflyer", "switchCoincheck",
+    "switchReturnMenu", "switchUseKeyboard", "SwitchPrint"};
+const char* const kStateLabels[] = {"labelWechatpayState", "labelAlipayState", "labelBitflyerState",
+    "labelCoincheckState", "labelRetunMenuState", "labelUseKeyboardState", "labelPrintState"};
+
+TEST_F(SettingsScreenTest, FreshFolderShowsDefaultsAndBackWritesAllNineKeysInOrder)
+{
+    OpenSettings();
+    for (const char* name : kSwitches)
+        EXPECT_FALSE(Switch(name)->isChecked()) << name;
+    for (const char* name : kStateLabels)
+        EXPECT_EQ(LabelText(name), QStringLiteral("OFF")) << name;
+    EXPECT_EQ(Control<QLineEdit>("EditStationNo")->text(), QStringLiteral("000"));
+    EXPECT_EQ(Control<QLineEdit>("EditCharsPerRow")->text(), QStringLiteral("42"));
+    EXPECT_EQ(Control<QTabWidget>("TabControl1")->currentIndex(), 0);
+
+    Click(Settings(), "Button4");
+
+    EXPECT_EQ(ReadFile(File("Tazunadeck.ini")),
+        QByteArray("[menu]\r\nuseWechatpay=0\r\nuseBitflyer=0\r\nuseAlipay=0\r\nuseCoincheck=0\r\nreturnMenu=0\r\n"
+                   "useKeyboard=0\r\n\r\n[print]\r\nprintReceipt=0\r\nstationNo=000\r\ncharsPerRow=42\r\n"));
+    EXPECT_TRUE(QFile::exists(File("receipt_header.txt")));
+    EXPECT_TRUE(QFile::exists(File("receipt_footer.txt")));
+    EXPECT_FALSE(Settings()->isVisible());
+    EXPECT_TRUE(Menu()->isVisible());
+}
+
+TEST_F(SettingsScreenTest, AnyNonZeroIntegerReadsAsOnAndIsSavedAsOne)
+{
+    const struct {
+        QByteArray line; // of section "menu"
+        bool on;
+        QByteArray saved;
+    } cases[] = {
+        {"useAlipay=2", true, "useAlipay=1"},
+        {"useAlipay=0x1", true, "useAlipay=1"},
+        {"useAlipay=$1", true, "useAlipay=1"},
+        {"USEALIPAY = -1", true, "USEALIPAY=1"}, // the name keeps its spelling
+        {"useAlipay=yes", false, "useAlipay=0"},
+        {"useAlipay=0", false, "useAlipay=0"},
+        {"", false, "useAlipay=0"},
+    };
+    OpenSettings();
+    for (const auto& c : cases) {
+        WriteFile("Tazunadeck.ini", "[Menu]\r\n" + c.line + "\r\n");
+        Settings()->close();
+        Settings()->show();
+        EXPECT_EQ(Switch("switchAlipay")->isChecked(), c.on) << c.line.constData();
+        EXPECT_EQ(LabelText("labelAlipayState"), c.on ? QStringLiteral("ON") : QStringLiteral("OFF"))
+            << c.line.constData();
+        Click(Settings(), "Button4");
+        EXPECT_TRUE(ReadFile(File("Tazunadeck.ini")).contains(c.saved + "\r\n")) << c.line.constData();
+    }
+}
+
+TEST_F(SettingsScreenTest, FilesAreWrittenBackInTheEncodingTheyWereReadIn)
+{
+    // An editor's UTF-8 with its mark, a comment and a line ahead of any section.
+    WriteFile("Tazunadeck.ini",
+        "\xEF\xBB\xBFstray=1\n; shop settings\n[extra]\n  名前 = 東京店  \n[menu]\nuseAlipay=1\n");
+    WriteFile("receipt_header.txt", "\xEF\xBB\xBF免税店\r\n東京");
+    WriteFile("receipt_footer.txt", platform::Text::ToCp932(QStringLiteral("ありがとう\r\nまた来てね")));
+    OpenSettings();
+    EXPECT_EQ(Control<QPlainTextEdit>("MemoHeader")->toPlainText(), QStringLiteral("免税店\n東京"));
+    Control<QPlainTextEdit>("MemoFooter")->appendPlainText(QStringLiteral("再見"));
+
+    Click(Settings(), "Button4");
+
+    const QByteArray ini = ReadFile(File("Tazunadeck.ini"));
+    ASSERT_TRUE(ini.startsWith("\xEF\xBB\xBF[extra]\n")) << ini.constData();
+    EXPECT_TRUE(ini.contains("名前=東京店\n"));
+    EXPECT_TRUE(ini.contains("useAlipay=1\n"));
+    EXPECT_FALSE(ini.contains("stray") || ini.contains(';'));
+    EXPECT_EQ(ReadFile(File("receipt_header.txt")), QByteArray("\xEF\xBB\xBF免税店\r\n東京"));
+    EXPECT_EQ(ReadFile(File("receipt_footer.txt")),
+        platform::Text::ToCp932(QStringLiteral("ありがとう\r\nまた来てね\r\n再見")));
+
+    // Code page 932 without a mark stays so, other sections with it.
+    WriteFile("Tazunadeck.ini", platform::Text::ToCp932(QStringLiteral("[print]\r\nstationNo=東1\r\n[外]\r\nk=値\r\n")));
+    Settings()->show();
+    Click(Settings(), "Button4");
+    const QString cp932 = platform::Text::FromCp932(ReadFile(File("Tazunadeck.ini")));
+    EXPECT_TRUE(cp932.contains(QStringLiteral("stationNo=東1\r\n"))) << cp932.toStdString();
+    EXPECT_TRUE(cp932.contains(QStringLiteral("[外]\r\nk=値\r\n"))) << cp932.toStdString();
+}
+
+TEST_F(SettingsScreenTest, TextsCannotAddKeysToTheSettingsFile)
+{
+    MenuSettings s;
+    s.stationNo = QStringLiteral("1\r\n[menu]\r\nuseAlipay=1");
+    ASSERT_TRUE(::WriteMenuSettings(File("Tazunadeck.ini"), s));
+    const MenuSettings back = ReadMenuSettings(File("Tazunadeck.ini"));
+    EXPECT_FALSE(back.useAlipay);
+    EXPECT_EQ(back.stationNo, QStringLiteral("1[menu]useAlipay=1"));
+}
+
+TEST_F(SettingsScreenTest, SalesSettingsModeSavesKeysButNotTheReceiptTexts)
+{
+    WriteFile("receipt_header.txt", "old header");
+    OpenSettings();
+    Control<QPlainTextEdit>("MemoHeader")->setPlainText(QStringLiteral("new header"));
+    Switch("switchWechatpay")->click();
+
+    Click(Settings(), "Button5");
+    EXPECT_EQ(ProgramRecord("Tazuna", 1), (QStringList{QStringLiteral("1"), QStringLiteral("[/setting]")}));
+    EXPECT_EQ(ReadFile(File("receipt_header.txt")), QByteArray("old header"));
+    EXPECT_TRUE(ReadFile(File("Tazunadeck.ini")).contains("useWechatpay=1"));
+    EXPECT_TRUE(Settings()->isVisible());
+
+    Click(Settings(), "Button8");
+    EXPECT_EQ(ReadFile(File("receipt_header.txt")), QByteArray("new header"));
+
+    QFile::remove(File("Tazuna"));
+    Click(Menu(), "Button4");
+    Click(Settings(), "Button5");
+    EXPECT_TRUE(SettingsPopupShown());
+    EXPECT_EQ(SettingsPopup(), QStringLiteral("Tazuna実行ファイルが見つかりません。"));
+}
+
+TEST_F(SettingsScreenTest, TestPrintFollowsTheReceiptSwitchAsJustSaved)
+{
+    OpenSettings();
+    ShowTab(3);
+    Click(Settings(), "ButtonTestPrint");
+    EXPECT_TRUE(ReceiptFiles().isEmpty());
+    EXPECT_TRUE(ReadFile(File("Tazunadeck.ini")).contains("printReceipt=0"));
+
+    // Space on the focused switch, as from the keyboard.
+    Switch("SwitchPrint")->setFocus(Qt::TabFocusReason);
+    ui::Key(Qt::Key_Space);
+    EXPECT_EQ(LabelText("labelPrintState"), QStringLiteral("ON"));
+    Click(Settings(), "ButtonTestPrint");
+
+    ASSERT_EQ(ReceiptFiles(), QStringList{QStringLiteral("Receipt20221124123456.txt")});
+    const QStringList lines =
+        platform::Text::FromCp932(ReadFile(File("tmp/Receipt20221124123456.txt"))).split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines[2], QStringLiteral("Test") + QString(11 + 27 - 13, u' ') + QStringLiteral("nnnnnnnnnnnnn"));
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral("999,999,999")));
+    EXPECT_TRUE(lines[4].endsWith(QStringLiteral("支払")));
+    EXPECT_EQ(ProgramRecord("Prentova", 1).value(1), QStringLiteral("[/tReceipt20221124123456 ]"));
+    EXPECT_TRUE(Settings()->isVisible());
+}
+
+TEST_F(SettingsScreenTest, CommunicationTestLoadsTheLibraryForTheCallOnly)
+{
+    OpenSettings();
+    ShowTab(2);
+    Click(Settings(), "Button9");
+    EXPECT_EQ(SettingsPopup(), QStringLiteral("DLLの読み込みに失敗しました。"));
+
+    InstallLibrary(FAKE_NOENTRY_LIBRARY, "libVelumo.so");
+    Click(Settings(), "Button9");
+    EXPECT_EQ(SettingsPopup(), QStringLiteral("関数のアドレスの取得に失敗しました。"));
+    EXPECT_FALSE(IsMapped(File("libVelumo.so")));
+    Click(Settings(), "ButtonPopupOk");
+
+    // The real library, with no account values: it says so in its own box.
+    VelumoWorkFolder velumoFolder;
+    velumoFolder.WriteRegistry(QString());
+    InstallLibrary(TEST_BIN_DIR "/libVelumo.so", "libVelumo.so");
+    MessageBoxAnswerer answerer;
+    Click(Settings(), "Button9");
+    EXPECT_FALSE(IsMapped(File("libVelumo.so")));
+    ASSERT_EQ(answerer.Texts().size(), 1);
+    EXPECT_TRUE(answerer.Texts()[0].startsWith(QStringLiteral("決済情報が登録されておりません。")));
+    EXPECT_FALSE(SettingsPopupShown());
+}
+
+TEST_F(SettingsScreenTest, TouchKeyboardFollowsTheSwitchAsItStandsOnTheScreen)
+{
+    OpenSettings();
+    ShowTab(3);
+    Control("EditStationNo")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(keyboardOpened_, 0);
+
+    ShowTab(0);
+    Switch("switchUseKeyboard")->setFocus(Qt::TabFocusReason);
+    ui::Key(Qt::Key_Space); // on, not saved
+    ShowTab(3);
+    Switch("SwitchPrint")->setFocus(Qt::MouseFocusReason);
+    const int before = keyboardOpened_;
+    Control("MemoHeader")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(keyboardOpened_, before + 1);
+    ui::Key(Qt::Key_Tab); // the memo hands Tab on to the footer memo
+    EXPECT_EQ(QApplication::focusWidget(), Control("MemoFooter"));
+    EXPECT_EQ(keyboardOpened_, before + 2);
+    Switch("SwitchPrint")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(keyboardOpened_, before + 2);
+}
+
+TEST_F(SettingsScreenTest, BasicTabWorksFromTheKeyboardAlone)
+{
+    OpenSettings();
+    Switch("switchWechatpay")->setFocus(Qt::TabFocusReason);
+    // Tab walks the shown switches in order; the hidden crypto rows are skipped.
+    const char* const order[] = {"switchAlipay", "switchReturnMenu", "switchUseKeyboard", "Button5", "Button4"};
+    for (const char* name : order) {
+        ui::Key(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), Control(name)) << name;
+    }
+    ui::Key(Qt::Key_Backtab);
+    ui::Key(Qt::Key_Backtab);
+    ui::Key(Qt::Key_Backtab);
+    ui::Key(Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), Control("switchAlipay"));
+    ui::Key(Qt::Key_Space);
+    EXPECT_EQ(LabelText("labelAlipayState"), QStringLiteral("ON"));
+
+    // Back to the menu with Space on "戻る": the Alipay button appears at once.
+    Control("Button4")->setFocus(Qt::TabFocusReason);
+    ui::Key(Qt::Key_Space);
+    EXPECT_FALSE(Settings()->isVisible());
+    EXPECT_TRUE(Find<QWidget>(Menu(), "BtnAlipay")->isVisible());
+
+    // And off again with a click: the menu follows as soon as it is back.
+    Click(Menu(), "Button4");
+    ui::ClickWidget(Switch("switchAlipay"));
+    EXPECT_EQ(LabelText("labelAlipayState"), QStringLiteral("OFF"));
+
+    // A screen reader finds the switch by its caption and can flip it.
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(Switch("switchReturnMenu"));
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(access->text(QAccessible::Name), QStringLiteral("印刷後にメニューに戻る"));
+    EXPECT_TRUE(access->state().checkable);
+    ASSERT_NE(access->actionInterface(), nullptr);
+    const QString action = access->actionInterface()->actionNames().value(0);
+    ASSERT_FALSE(action.isEmpty());
+    access->actionInterface()->doAction(action);
+    EXPECT_EQ(LabelText("labelRetunMenuState"), QStringLiteral("ON"));
+    EXPECT_TRUE(access->state().checked);
+    Click(Settings(), "Button4");
+    EXPECT_FALSE(Find<QWidget>(Menu(), "BtnAlipay")->isVisible());
+}
+
+TEST_F(SettingsScreenTest, FailedWriteIsToldAndTheScreenStaysWithItsInput)
+{
+    // A folder where a file should be: no user, root included, can write it.
+    ASSERT_TRUE(QDir(folder_).mkdir(QStringLiteral("receipt_header.txt")));
+    OpenSettings();
+    Switch("switchAlipay")->click();
+    Control<QPlainTextEdit>("MemoHeader")->setPlainText(QStringLiteral("店名"));
+    Control<QPlainTextEdit>("MemoFooter")->setPlainText(QStringLiteral("footer"));
+
+    Click(Settings(), "Button4");
+    EXPECT_TRUE(SettingsPopup().contains(QStringLiteral("receipt_header.txt"))) << SettingsPopup().toStdString();
+    EXPECT_TRUE(Settings()->isVisible());
+    EXPECT_FALSE(Find<QWidget>(Menu(), "BtnAlipay")->isVisible());
+    EXPECT_FALSE(QFile::exists(File("receipt_footer.txt")));
+    EXPECT_EQ(Control<QPlainTextEdit>("MemoHeader")->toPlainText(), QStringLiteral("店名"));
+    Click(Settings(), "ButtonTestPrint");
+    EXPECT_FALSE(QDir(File("tmp")).exists());
+
+    QDir(folder_).rmdir(QStringLiteral("receipt_header.txt"));
+    QFile::remove(File("Tazunadeck.ini"));
+    ASSERT_TRUE(QDir(folder_).mkdir(QStringLiteral("Tazunadeck.ini")));
+    Click(Settings(), "Button4");
+    EXPECT_TRUE(SettingsPopup().contains(QStringLiteral("Tazunadeck.ini"))) << SettingsPopup().toStdString();
+    EXPECT_FALSE(QFile::exists(File("receipt_header.txt")));
+    EXPECT_TRUE(Settings()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// Each tab as the cashier sees it, rendered offscreen. With
+// SETTINGS_SCREENSHOT_DIR set the pictures are kept there (docs/ holds them).
+TEST_F(SettingsScreenTest, EveryTabRendersWithItsControls)
+{
+    WriteMenuSettings(false, true, false, true);
+    WriteFile("receipt_header.txt", "\xEF\xBB\xBF免税店デモ\r\n東京都千代田区1-1");
+    WriteFile("receipt_footer.txt", "\xEF\xBB\xBFありがとうございました");
+    QFile store(StorePath());
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write("[SOFTWARE\\MORVANE\\MV]\nam=\"SIM-MERCHANT-01\"\nap=\"sim-pass\"\nac=\"\"\n");
+    store.close();
+    OpenSettings();
+    const QString keep = qEnvironmentVariable("SETTINGS_SCREENSHOT_DIR");
+    const char* const names[] = {"basic", "startup", "account", "receipt"};
+    for (int tab = 0; tab < 4; ++tab) {
+        ShowTab(tab);
+        QCoreApplication::processEvents();
+        const QImage picture = Settings()->grab().toImage();
+        ASSERT_EQ(picture.size(), QSize(338, 520));
+        // Text and controls were drawn, not one flat colour.
+        QSet<QRgb> colours;
+        const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < rgb.height(); y += 3)
+            for (int x = 0; x < rgb.width(); x += 3)
+                colours.insert(rgb.pixel(x, y));
+        EXPECT_GT(colours.size(), 20) << names[tab];
+        if (!keep.isEmpty()) {
+            const QString file = QDir(keep).filePath(QStringLiteral("settings-%1.png").arg(QLatin1String(names[tab])));
+            EXPECT_TRUE(picture.save(file));
+        }
+    }
+}
+
+} // namespace
