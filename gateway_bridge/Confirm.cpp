@@ -1,6 +1,7 @@
 #include "Confirm.h"
 
 #include "AmountFormat.h"
+#include "ConfirmLook.h"
 #include "ControlAccess.h"
 #include "ModalForm.h"
 #include "Pictures.h"
@@ -20,31 +21,12 @@ namespace {
 
 QFont PixelFont(int pixels)
 {
-    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
-    font.setPixelSize(pixels);
-    return font;
-}
-
-QLabel* NewPanel(QWidget* parent, const char* name, const QString& caption, const QRect& geometry, const QColor& colour)
-{
-    auto* panel = new QLabel(caption, parent);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setGeometry(geometry);
-    panel->setAlignment(Qt::AlignCenter);
-    panel->setFont(PixelFont(25));
-    panel->setAutoFillBackground(true);
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, colour);
-    panel->setPalette(palette);
-    return panel;
+    return ::PixelFont(kProportionalGothic, pixels);
 }
 
 QLineEdit* NewField(QWidget* parent, const char* name, const QRect& geometry)
 {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setGeometry(geometry);
-    edit->setReadOnly(true);
+    QLineEdit* edit = NewReadOnlyField(parent, name, geometry);
     edit->setFocusPolicy(Qt::NoFocus);
     return edit;
 }
@@ -87,13 +69,13 @@ TfrmConfirm::TfrmConfirm(QWidget* owner, int walletIndex)
     img1->setPixmap(QPixmap::fromImage(LoadPicture(wallet.pngImageB)));
 
     const QColor panelColour = ToQColor(wallet.panelColor);
-    pnl1 = NewPanel(this, "pnl1", QStringLiteral("金額"), QRect(40, 127, 150, 41), panelColour);
+    pnl1 = NewCaptionPanel(this, "pnl1", QStringLiteral("金額"), QRect(40, 127, 150, 41), panelColour);
     edt1 = NewField(this, "edt1", QRect(208, 128, 312, 41));
     edt1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     edt1->setFont(PixelFont(29));
-    pnl2 = NewPanel(this, "pnl2", QStringLiteral("バーコード"), QRect(40, 199, 150, 41), panelColour);
+    pnl2 = NewCaptionPanel(this, "pnl2", QStringLiteral("バーコード"), QRect(40, 199, 150, 41), panelColour);
     edt2 = NewField(this, "edt2", QRect(208, 200, 312, 41));
-    pnl3 = NewPanel(this, "pnl3", QStringLiteral("店員名"), QRect(40, 271, 150, 41), panelColour);
+    pnl3 = NewCaptionPanel(this, "pnl3", QStringLiteral("店員名"), QRect(40, 271, 150, 41), panelColour);
     edt3 = NewField(this, "edt3", QRect(208, 272, 312, 41));
     // Each field is read out by its panel's caption, which follows the showing.
     pnl1->setBuddy(edt1);

@@ -1,6 +1,7 @@
 #include "ConfirmDiff.h"
 
 #include "ButtonMarks.h"
+#include "ConfirmLook.h"
 #include "ControlAccess.h"
 #include "ModalForm.h"
 #include "OperatorChoiceLog.h"
@@ -16,31 +17,12 @@ const QString kScreenName = QStringLiteral("売上金額との相違確認画面
 
 QFont PixelFont(int pixels)
 {
-    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
-    font.setPixelSize(pixels);
-    return font;
-}
-
-QLabel* NewPanel(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
-{
-    auto* panel = new QLabel(caption, parent);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setGeometry(geometry);
-    panel->setAlignment(Qt::AlignCenter);
-    panel->setFont(PixelFont(25));
-    panel->setAutoFillBackground(true);
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, ColorToQColor(0xE9A000, palette));
-    panel->setPalette(palette);
-    return panel;
+    return ::PixelFont(kProportionalGothic, pixels);
 }
 
 QLineEdit* NewAmountField(QWidget* parent, const char* name, const QRect& geometry)
 {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setGeometry(geometry);
-    edit->setReadOnly(true);
+    QLineEdit* edit = NewReadOnlyField(parent, name, geometry);
     edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     edit->setFont(PixelFont(29));
     return edit;
@@ -49,13 +31,8 @@ QLineEdit* NewAmountField(QWidget* parent, const char* name, const QRect& geomet
 TplButton* NewBigButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry,
                         const QImage& picture, QPoint picturePlace)
 {
-    TplButton* button = NewPlButton(parent, QString::fromLatin1(name), caption);
-    button->setGeometry(geometry);
-    button->SetCaptionTop(90);
+    TplButton* button = NewPictureButton(parent, name, caption, geometry, picture, picturePlace);
     button->setFont(PixelFont(19));
-    SetButtonPicture(button, picture);
-    button->Image()->SetLeft(picturePlace.x());
-    button->Image()->SetTop(picturePlace.y());
     return button;
 }
 
@@ -79,9 +56,10 @@ TfrmConfirmDiff::TfrmConfirmDiff(QWidget* owner)
     Label3->setAlignment(Qt::AlignCenter);
     Label3->setFont(PixelFont(24));
 
-    pnl1 = NewPanel(this, "pnl1", QStringLiteral("売上金額"), QRect(24, 138, 150, 41));
+    const QColor panelColour = ColorToQColor(0xE9A000, palette());
+    pnl1 = NewCaptionPanel(this, "pnl1", QStringLiteral("売上金額"), QRect(24, 138, 150, 41), panelColour);
     edt1 = NewAmountField(this, "edt1", QRect(191, 139, 312, 41));
-    pnl2 = NewPanel(this, "pnl2", QStringLiteral("返金額"), QRect(24, 210, 150, 41));
+    pnl2 = NewCaptionPanel(this, "pnl2", QStringLiteral("返金額"), QRect(24, 210, 150, 41), panelColour);
     edt2 = NewAmountField(this, "edt2", QRect(191, 211, 312, 41));
     // Each amount is read out by the panel beside it.
     pnl1->setBuddy(edt1);

@@ -1,6 +1,7 @@
 #include "ConfirmRetry.h"
 
 #include "ButtonMarks.h"
+#include "ConfirmLook.h"
 #include "ControlAccess.h"
 #include "CustomerDisplay.h"
 #include "ModalForm.h"
@@ -30,20 +31,13 @@ constexpr int kMostFittedLines = 16;
 
 QFont PixelFont(int pixels)
 {
-    QFont font(QStringLiteral("ＭＳ ゴシック"));
-    font.setPixelSize(pixels);
-    return font;
+    return ::PixelFont(kFixedGothic, pixels);
 }
 
 TplButton* NewBigButton(QWidget* parent, const char* name, const QString& caption, const QRect& geometry,
                         const QImage& picture, QPoint picturePlace)
 {
-    TplButton* button = NewPlButton(parent, QString::fromLatin1(name), caption);
-    button->setGeometry(geometry);
-    button->SetCaptionTop(90);
-    SetButtonPicture(button, picture);
-    button->Image()->SetLeft(picturePlace.x());
-    button->Image()->SetTop(picturePlace.y());
+    TplButton* button = NewPictureButton(parent, name, caption, geometry, picture, picturePlace);
     button->Image()->SetTransParent(true);
     return button;
 }

@@ -14,6 +14,7 @@
 
 namespace platform {
 class HttpClient;
+class HttpConnectionShare;
 }
 
 class HttpRequest : public platform::Thread {
@@ -37,6 +38,9 @@ public:
     // Seconds; 0 or less takes the client's default (never "for ever").
     int ConnectTimeoutSeconds = 0;
     int RequestTimeoutSeconds = 0;
+    // Where the request takes a kept connection from and leaves its own; none:
+    // a connection of its own, closed with the request.
+    std::shared_ptr<platform::HttpConnectionShare> Connections;
 
     void Start();
 

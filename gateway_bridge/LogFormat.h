@@ -1,6 +1,8 @@
 // Pieces shared by the ring log and the append log.
 #pragma once
 
+#include "platform/DateFormat.h"
+
 #include <QDateTime>
 
 #include <cstddef>
@@ -14,3 +16,4 @@ const char* LogLevelTag(int32_t level);
 // other programs read these files and expect them whatever the locale.
 // Returns the number of bytes written.
 std::size_t FormatLogTime(const QDateTime& when, bool withMilliseconds, char* out);
+std::size_t FormatLogTime(const platform::DateTimeFields& when, bool withMilliseconds, char* out);

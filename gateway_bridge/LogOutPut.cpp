@@ -107,8 +107,12 @@ void LogOutPut::Write(const QString& message, int32_t level) noexcept
     if (fd_ < 0)
         return;
     try {
-        Write(platform::Text::ToCp932(message), level);
+        std::lock_guard<std::mutex> guard(mutex_);
+        const QByteArray bytes = encoder_.Encode(message);
+        ExclusiveFileLock fileLock(fd_);
+        WriteLocked(bytes, level);
     } catch (...) {
+        // The log never fails its caller.
     }
 }
 
@@ -124,7 +128,7 @@ void LogOutPut::WriteLocked(const QByteArray& message, int32_t level)
 
     char record[RecordSize];
     std::memset(record, ' ', sizeof record);
-    FormatLogTime(platform::Now(), false, record);
+    FormatLogTime(platform::NowFields(), false, record);
     std::memcpy(record + 20, LogLevelTag(level), 5);
     std::memcpy(record + 26, message.constData(), std::size_t(std::min<qsizetype>(message.size(), MessageBytes)));
     record[RecordSize - 2] = '\r';

@@ -4,6 +4,8 @@
 // first line.
 #pragma once
 
+#include "platform/Text.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -40,6 +42,8 @@ private:
     void WriteLocked(const QByteArray& message, int32_t level);
 
     std::mutex mutex_;
+    // Kept open for the log's life, used under mutex_.
+    platform::Text::Cp932Encoder encoder_;
     QString path_;
     int fd_ = -1;
 };

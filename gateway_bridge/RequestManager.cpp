@@ -5,6 +5,7 @@
 #include "Velumo.h"
 
 #include "platform/DateFormat.h"
+#include "platform/HttpClient.h"
 #include "platform/IniFile.h"
 #include "platform/Url.h"
 
@@ -139,6 +140,9 @@ void RequestManager::IssueStep()
     auto request = std::make_unique<HttpRequest>(true, true);
     request->OnComplete = [this](const QString& reply, HttpRequest*) { OnStepResponse(reply); };
     request->RequireHttps = true;
+    if (!connections_)
+        connections_ = std::make_shared<platform::HttpConnectionShare>();
+    request->Connections = connections_;
     request->CaFile = CaFileSetting();
     request->ConnectTimeoutSeconds = TimeoutSetting(QStringLiteral("ConnectTimeout"), kDefaultConnectTimeout);
     request->RequestTimeoutSeconds = TimeoutSetting(QStringLiteral("RequestTimeout"), kDefaultRequestTimeout);

@@ -14,6 +14,9 @@
 
 class QTimer;
 class HttpRequest;
+namespace platform {
+class HttpConnectionShare;
+}
 
 // Steps of the sequence; 0..5 index ApiPaths and OperationNames.
 enum GatewayStep {
@@ -64,6 +67,9 @@ private:
 
     std::unique_ptr<QTimer> StepTimer;
     std::unique_ptr<HttpRequest> CurrentRequest;
+    // Every step of the sequence goes to one gateway: the steps hand one kept
+    // connection (and TLS session) on rather than each shaking hands anew.
+    std::shared_ptr<platform::HttpConnectionShare> connections_;
     // The job step reported the payment captured: no later failure may undo that.
     bool captured_ = false;
     QString capturedReply_;

@@ -5,6 +5,7 @@
 #include "HostProgram.h"
 #include "HttpServer.h"
 #include "LogOutPut.h"
+#include "VelumoVersion.h"
 #include "WalletTable.h"
 #include "controls/BlinkLabel.h"
 #include "controls/plButton.h"
@@ -15,8 +16,6 @@
 #include <QDir>
 #include <QTimer>
 
-#include <dlfcn.h>
-
 #include <cstdint>
 
 namespace {
@@ -25,13 +24,12 @@ const QString kSection = QStringLiteral("Alipay");
 const QString kDefaultNoCoordinationCode = QStringLiteral("QUILVARSTEDOX");
 constexpr int kDefaultLocalServerPort = 52003;
 
-// The file this library was loaded from, as the system found it.
-QString OwnLibraryPath()
+// This library's own file version is the one stamped into it at build time;
+// reading it back from the file (tens of MiB with debugging information) on
+// every dialog would cost more than the rest of the settings together.
+QString OwnFileVersion()
 {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&OwnLibraryPath), &info) == 0 || !info.dli_fname)
-        return QString();
-    return QString::fromLocal8Bit(info.dli_fname);
+    return QString::fromLatin1(VelumoVersionString());
 }
 
 } // namespace
@@ -63,7 +61,7 @@ void TfrmVelumo::LoadSettings()
     const QString language = QStringLiteral("041103A4");
     WriteLog(QStringLiteral("◆◇ Velumo (") + WalletTable[WalletIndex].displayName.toString()
                  + QStringLiteral(" モード) 開始 ◇◆ ") + QStringLiteral(" Dll:")
-                 + GetVersionString(OwnLibraryPath(), language) + QStringLiteral(" Mvpos:")
+                 + OwnFileVersion() + QStringLiteral(" Mvpos:")
                  + GetVersionString(CurrentDir + QStringLiteral("/MvTouch"), language),
              LogInfo);
 

@@ -1,5 +1,6 @@
 #include "platform/DateFormat.h"
 
+#include <ctime>
 #include <mutex>
 
 namespace platform {
@@ -35,6 +36,33 @@ QDateTime Now()
         clock = installedClock();
     }
     return clock ? clock() : QDateTime::currentDateTime();
+}
+
+DateTimeFields NowFields()
+{
+    Clock clock;
+    {
+        std::lock_guard lock(clockMutex());
+        clock = installedClock();
+    }
+    DateTimeFields fields;
+    if (clock) {
+        const QDateTime when = clock();
+        const QDate date = when.date();
+        const QTime time = when.time();
+        fields = {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(), time.msec()};
+        return fields;
+    }
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local {};
+    // localtime_r settles the zone once per process; a zone changed while the
+    // till runs shows from its next start.
+    if (!localtime_r(&now.tv_sec, &local))
+        return fields;
+    fields = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+              local.tm_min,         local.tm_sec,     int(now.tv_nsec / 1000000)};
+    return fields;
 }
 
 void SetClock(Clock clock)

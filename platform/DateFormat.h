@@ -19,6 +19,20 @@ using Clock = std::function<QDateTime()>;
 
 // Local time now, from the installed clock (the system clock by default).
 QDateTime Now();
+// Now() as calendar fields, for writers that stamp every record (the ring
+// log). Without an installed clock the system clock is read directly:
+// QDateTime's local time looks at the time-zone file again on every call,
+// which costs more than the record's own write.
+struct DateTimeFields {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+};
+DateTimeFields NowFields();
 // Installs a clock (tests); an empty function restores the system clock.
 void SetClock(Clock clock);
 

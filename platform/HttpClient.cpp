@@ -132,6 +132,50 @@ const char* HttpErrorName(HttpError error)
     return "unknown";
 }
 
+struct HttpConnectionShare::Impl {
+    CURLSH* share = nullptr;
+    std::mutex locks[CURL_LOCK_DATA_LAST];
+
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user)
+    {
+        static_cast<Impl*>(user)->locks[data].lock();
+    }
+    static void Unlock(CURL*, curl_lock_data data, void* user)
+    {
+        static_cast<Impl*>(user)->locks[data].unlock();
+    }
+};
+
+HttpConnectionShare::HttpConnectionShare()
+    : impl_(std::make_unique<Impl>())
+{
+    GlobalInit();
+    CURLSH* share = curl_share_init();
+    if (!share)
+        return;
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Impl::Lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Impl::Unlock);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, impl_.get());
+    for (curl_lock_data data : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS}) {
+        if (curl_share_setopt(share, CURLSHOPT_SHARE, data) != CURLSHE_OK) {
+            curl_share_cleanup(share);
+            return;
+        }
+    }
+    impl_->share = share;
+}
+
+HttpConnectionShare::~HttpConnectionShare()
+{
+    if (impl_->share)
+        curl_share_cleanup(impl_->share);
+}
+
+void* HttpConnectionShare::Handle() const
+{
+    return impl_->share;
+}
+
 struct HttpClient::Impl {
     CURLM* multi = nullptr;
     std::vector<X509*> extraCas;
@@ -288,6 +332,8 @@ HttpResponse HttpClient::Get(const std::string& url)
             return Failure(HttpError::Tls, CURLE_NOT_BUILT_IN, "this TLS backend cannot add a CA file");
         curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, impl_.get());
     }
+    if (options_.share && options_.share->Handle())
+        curl_easy_setopt(e, CURLOPT_SHARE, options_.share->Handle());
     return impl_->Perform(e, body, aborted_);
 }
 

@@ -39,6 +39,25 @@ struct HttpResponse {
     bool Ok() const { return error == HttpError::None; }
 };
 
+// Connections, TLS sessions and name look-ups kept for every client that holds
+// the same share: the steps of one dialog go to one gateway one after another,
+// and a new connection costs a handshake (round trips across the internet,
+// and a read of the trust store) that a kept one does not. Clients holding a
+// share may run on different threads, but only one at a time.
+class HttpConnectionShare {
+public:
+    HttpConnectionShare();
+    ~HttpConnectionShare();   // closes the connections it keeps
+    HttpConnectionShare(const HttpConnectionShare&) = delete;
+    HttpConnectionShare& operator=(const HttpConnectionShare&) = delete;
+
+    void* Handle() const;   // the libcurl share handle; null when it could not be made
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 struct HttpOptions {
     std::string userAgent = "MV_Velumo";
     // PEM file of further trusted CAs (a private or development gateway); added to
@@ -46,6 +65,9 @@ struct HttpOptions {
     std::string caFile;
     std::chrono::milliseconds connectTimeout{std::chrono::seconds(10)};
     std::chrono::milliseconds totalTimeout{std::chrono::seconds(30)};
+    // Gets take and leave their connection here; without one, a client keeps
+    // its connections for its own later calls only.
+    std::shared_ptr<HttpConnectionShare> share;
 };
 
 // The customer display's channel: plain HTTP to a local program, the whole URL as

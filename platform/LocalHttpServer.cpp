@@ -1,5 +1,6 @@
 #include "platform/LocalHttpServer.h"
 
+#include "platform/LoopbackServer.h"
 #include "platform/Thread.h"
 
 #include <httplib.h>
@@ -10,38 +11,6 @@
 #include <thread>
 
 namespace platform {
-
-namespace {
-
-// The server component decodes the query into a sorted map; handlers and logs
-// want the order the peer sent, so the target is split here again.
-std::vector<std::pair<std::string, std::string>> ParseQuery(const std::string& target)
-{
-    std::vector<std::pair<std::string, std::string>> items;
-    const auto question = target.find('?');
-    if (question == std::string::npos)
-        return items;
-    std::string query = target.substr(question + 1);
-    if (const auto hash = query.find('#'); hash != std::string::npos)
-        query.resize(hash);
-    std::size_t start = 0;
-    while (start <= query.size()) {
-        auto end = query.find('&', start);
-        if (end == std::string::npos)
-            end = query.size();
-        const std::string item = query.substr(start, end - start);
-        if (!item.empty()) {
-            const auto equals = item.find('=');
-            const std::string key = item.substr(0, equals);
-            const std::string value = equals == std::string::npos ? std::string() : item.substr(equals + 1);
-            items.emplace_back(httplib::detail::decode_url(key, true), httplib::detail::decode_url(value, true));
-        }
-        start = end + 1;
-    }
-    return items;
-}
-
-} // namespace
 
 std::string LocalHttpRequest::Param(const std::string& key) const
 {
@@ -87,7 +56,7 @@ struct LocalHttpServer::Impl {
         local.method = request.method;
         local.target = request.target;
         local.path = request.path;
-        local.query = ParseQuery(request.target);
+        local.query = ParseQueryInOrder(request.target);
         local.body = request.body;
         LocalHttpReply reply;
         handler(local, reply);
@@ -119,13 +88,7 @@ bool LocalHttpServer::Start(std::uint16_t port)
     server->set_keep_alive_max_count(1);
     server->set_read_timeout(1, 0);
     server->set_write_timeout(1, 0);
-    server->set_address_family(AF_INET);
-    // SO_REUSEADDR alone: rebinding right after a stop works, while a port that
-    // another program (or another server of ours) holds is refused, not shared.
-    server->set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
+    PrepareLoopbackServer(*server);
     const std::string anyPath = R"([\s\S]*)";
     auto serve = [this](const httplib::Request& request, httplib::Response& response) {
         impl_->Serve(request, response);
@@ -137,12 +100,7 @@ bool LocalHttpServer::Start(std::uint16_t port)
     server->Delete(anyPath, serve);
     server->Options(anyPath, serve);
 
-    int bound = 0;
-    if (port == 0) {
-        bound = server->bind_to_any_port("127.0.0.1");
-    } else {
-        bound = server->bind_to_port("127.0.0.1", port) ? port : -1;
-    }
+    const int bound = BindLoopback(*server, port);
     if (bound <= 0) {
         impl_->SetError("127.0.0.1:" + std::to_string(port) + " cannot be bound (in use or not permitted)");
         return false;

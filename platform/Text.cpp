@@ -4,14 +4,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace platform::Text {
 
 namespace {
 
-// One conversion descriptor per call: a thread_local cache would pin the
-// library in memory (glibc keeps a module with thread-local destructors
-// loaded), and the descriptor is cheap once iconv has loaded its tables.
+// One conversion descriptor per call, or per Cp932Encoder that its owner
+// keeps: a thread_local cache would pin the library in memory (glibc keeps a
+// module with thread-local destructors loaded).
 class Converter {
 public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
@@ -39,16 +40,14 @@ private:
 bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-} // namespace
-
-QByteArray ToCp932(const QString& text)
+QByteArray EncodeCp932(Converter& conv, const QString& text)
 {
     QByteArray result;
     if (text.isEmpty())
         return result;
-    Converter conv("CP932", "UTF-16LE");
     if (!conv.valid())
         return QByteArray(text.size(), '?');
+    conv.reset();   // a kept descriptor starts each text afresh
 
     const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
     const size_t unitCount = size_t(text.size());
@@ -75,6 +74,32 @@ QByteArray ToCp932(const QString& text)
     }
     result.resize(result.size() - qsizetype(outLeft));
     return result;
+}
+
+} // namespace
+
+struct Cp932Encoder::Impl {
+    Converter conv{"CP932", "UTF-16LE"};
+};
+
+Cp932Encoder::Cp932Encoder()
+    : impl_(std::make_unique<Impl>())
+{
+}
+
+Cp932Encoder::~Cp932Encoder() = default;
+
+QByteArray Cp932Encoder::Encode(const QString& text)
+{
+    return EncodeCp932(impl_->conv, text);
+}
+
+QByteArray ToCp932(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    Converter conv("CP932", "UTF-16LE");
+    return EncodeCp932(conv, text);
 }
 
 QString FromCp932(const QByteArray& bytes)

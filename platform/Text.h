@@ -6,10 +6,27 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 namespace platform::Text {
 
 // UTF-16 to code page 932. A character without a CP932 form becomes '?'.
 QByteArray ToCp932(const QString& text);
+// ToCp932 with one converter kept open for many texts: setting iconv up
+// costs more than converting a log line. One thread at a time.
+class Cp932Encoder {
+public:
+    Cp932Encoder();
+    ~Cp932Encoder();
+    Cp932Encoder(const Cp932Encoder&) = delete;
+    Cp932Encoder& operator=(const Cp932Encoder&) = delete;
+
+    QByteArray Encode(const QString& text);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 // Code page 932 to UTF-16. A byte sequence that is no CP932 becomes U+FFFD.
 QString FromCp932(const QByteArray& bytes);
 QString FromCp932(const char* zeroTerminated); // null counts as empty

@@ -1,11 +1,15 @@
 // What the sequence costs on top of the wire: a whole payment through the
 // dialog (activate, request captured at once, deactivate; the display POST
 // with its fixed 100 ms pause included, no display listening) against the
-// same three requests sent bare over one client with the two 5 ms step gaps.
+// same three requests sent bare with the two 5 ms step gaps. Every payment
+// starts without a connection, so the bare round opens one too (a new client
+// each round); the kept-connection rounds show what the handshake costs, and
+// the single request what the development gateway takes to answer.
 #include "GatewaySimProcess.h"
-#include "ModalDriver.h"
 #include "RequestManager.h"
 #include "VelumoWorkFolder.h"
+
+#include "../support/Cashier.h"
 
 #include "platform/DateFormat.h"
 #include "platform/HttpClient.h"
@@ -40,12 +44,8 @@ void DialogPaymentRound(benchmark::State& state)
                                   QLatin1String(GatewaySimProcess::kPassword),
                                   QLatin1String(GatewaySimProcess::kPassCode)));
     folder.WriteViewmira(QStringLiteral("[System]\nSendPortAlipayDll=58731\nRcvPort=58732\n"));
+    Cashier cashier(QStringLiteral("2812345678901234"));
     for (auto _ : state) {
-        ModalDriver driver;
-        driver.On(QStringLiteral("frmVelumo"), [](QWidget*) {
-            ui::Type(QStringLiteral("2812345678901234"));
-            ui::Key(Qt::Key_Return);
-        });
         const PaymentResult result = ShowDllVelumo(1000, 0, false, "staff", "", 0);
         if (result.amount != 1000) {
             state.SkipWithError("payment not captured");
@@ -54,11 +54,13 @@ void DialogPaymentRound(benchmark::State& state)
     }
 }
 
+// state.range(0): 1 opens a new connection every round, 0 keeps one.
 void BareRequestsRound(benchmark::State& state)
 {
+    const bool freshConnection = state.range(0) != 0;
     platform::HttpOptions options;
     options.caFile = sim->CaFile();
-    platform::HttpClient client(options);
+    auto client = std::make_unique<platform::HttpClient>(options);
     const std::string base = sim->BaseUrl();
     const platform::Url::QueryItems account = {{"mid", GatewaySimProcess::kMid},
                                                {"key", GatewaySimProcess::kKey},
@@ -67,19 +69,38 @@ void BareRequestsRound(benchmark::State& state)
     activate.emplace_back("os", "7");
     const auto gap = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
     for (auto _ : state) {
+        if (freshConnection)
+            client = std::make_unique<platform::HttpClient>(options);
         const QString stamp = platform::FormatDateTime(QStringLiteral("yyyymmddhhnnss"), platform::Now());
         const std::string transKey =
             RequestManager::TransKey(QString::fromLatin1(GatewaySimProcess::kKey), stamp).toStdString();
-        const auto a = client.Get(platform::Url::Build(base, "/Terminal/activate", activate));
+        const auto a = client->Get(platform::Url::Build(base, "/Terminal/activate", activate));
         gap();
-        const auto r = client.Get(platform::Url::Build(
+        const auto r = client->Get(platform::Url::Build(
             base, "/gw/request",
             {{"mid", GatewaySimProcess::kMid}, {"key", GatewaySimProcess::kKey}, {"transKey", transKey},
              {"amount", "1000"}, {"qrCode", "2812345678901234"}}));
         gap();
-        const auto d = client.Get(platform::Url::Build(base, "/Terminal/deactivate", account));
+        const auto d = client->Get(platform::Url::Build(base, "/Terminal/deactivate", account));
         if (!a.Ok() || !r.Ok() || !d.Ok() || r.body.find("CAPTURE") == std::string::npos) {
             state.SkipWithError("round failed");
+            break;
+        }
+    }
+}
+
+// One gateway request on a kept connection: the development gateway's own
+// answer time, which every wire test and benchmark pays per step.
+void GatewayLoopbackRequest(benchmark::State& state)
+{
+    platform::HttpOptions options;
+    options.caFile = sim->CaFile();
+    platform::HttpClient client(options);
+    const std::string url = platform::Url::Build(sim->BaseUrl(), "/Terminal/listservice",
+                                                 {{"mid", GatewaySimProcess::kMid}, {"key", GatewaySimProcess::kKey}});
+    for (auto _ : state) {
+        if (!client.Get(url).Ok()) {
+            state.SkipWithError("request failed");
             break;
         }
     }
@@ -88,7 +109,8 @@ void BareRequestsRound(benchmark::State& state)
 } // namespace
 
 BENCHMARK(DialogPaymentRound)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BareRequestsRound)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareRequestsRound)->ArgName("fresh_connection")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(GatewayLoopbackRequest)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,7 @@
 // What one ring-log record costs against the bare positioned write of its
 // 122 bytes: the difference is the header read and rewrite, the time stamp
-// and the two locks that keep concurrent writers apart.
+// and the two locks that keep concurrent writers apart. The floor of the job
+// is the header read, two writes and the file lock taken and given back.
 #include "LogOutPut.h"
 
 #include <QFile>
@@ -23,6 +24,17 @@ void RingLogWrite(benchmark::State& state)
         log.Write(message, 0);
 }
 BENCHMARK(RingLogWrite);
+
+// As the dialog writes: a UTF-16 text converted to code page 932 on the way.
+void RingLogWriteText(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    LogOutPut log(dir.filePath("Velumo.LOG"));
+    const QString message = QStringLiteral("決済リクエスト送信 amount=1000");
+    for (auto _ : state)
+        log.Write(message, 0);
+}
+BENCHMARK(RingLogWriteText);
 
 void BarePwrite122(benchmark::State& state)
 {

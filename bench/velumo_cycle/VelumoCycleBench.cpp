@@ -2,14 +2,12 @@
 // payment of the menu costs beyond the operator's own time.
 #include "shared/VelumoExports.h"
 
+#include "../support/Cashier.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QKeyEvent>
-#include <QPointer>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -19,39 +17,6 @@
 #include <cstdlib>
 
 namespace {
-
-// Types a code and Enter into the payment dialog once it has the focus.
-class Cashier : public QObject {
-public:
-    Cashier()
-    {
-        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
-        timer_.start(1);
-    }
-
-private:
-    void Poll()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal->objectName() != QLatin1String("frmVelumo") || QApplication::activeWindow() != modal
-            || modal == answered_)
-            return;
-        answered_ = modal;
-        QWidget* field = QApplication::focusWidget();
-        for (QChar c : QStringLiteral("1234567890")) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(field, &press);
-        }
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(field, &enter);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(field, &release);
-    }
-
-    QTimer timer_;
-    // Cleared when the dialog dies, so the next one at the same address is new.
-    QPointer<QWidget> answered_;
-};
 
 long ResidentKilobytes()
 {
@@ -79,7 +44,7 @@ void BM_LoadPayUnload(benchmark::State& state)
     const QString previous = QDir::currentPath();
     QDir::setCurrent(folder.path());
 
-    Cashier cashier;
+    Cashier cashier(QStringLiteral("1234567890"));
     for (auto _ : state) {
         void* library = dlopen(VELUMO_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
         if (!library) {

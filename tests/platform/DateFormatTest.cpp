@@ -51,3 +51,21 @@ TEST(DateFormat, NowFollowsTheInstalledClock)
     const QDateTime now = Now();
     EXPECT_LE(qAbs(now.secsTo(QDateTime::currentDateTime())), 5);
 }
+
+TEST(DateFormat, NowFieldsFollowTheInstalledClockAndTheLocalTime)
+{
+    const auto asDateTime = [](const DateTimeFields& f) {
+        return QDateTime(QDate(f.year, f.month, f.day), QTime(f.hour, f.minute, f.second, f.millisecond));
+    };
+    const QDateTime fixed(QDate(2024, 2, 29), QTime(23, 59, 58, 7));
+    SetClock([fixed] { return fixed; });
+    EXPECT_EQ(asDateTime(NowFields()), fixed);
+    SetClock({});
+    // The system clock read directly agrees with Qt's local time.
+    const QDateTime before = QDateTime::currentDateTime();
+    const QDateTime now = asDateTime(NowFields());
+    const QDateTime after = QDateTime::currentDateTime();
+    EXPECT_TRUE(now.isValid());
+    EXPECT_GE(now.msecsTo(after), 0) << now.toString(Qt::ISODateWithMs).toStdString();
+    EXPECT_GE(before.msecsTo(now), 0) << now.toString(Qt::ISODateWithMs).toStdString();
+}

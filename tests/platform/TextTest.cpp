@@ -46,6 +46,19 @@ TEST(Cp932, CharactersWithoutAFormBecomeOneQuestionMarkEach)
     EXPECT_EQ(ToCp932(u(u"決\u00e9済")), QByteArray("\x8c\x88?\x8d\xcf"));
 }
 
+// One kept encoder gives every text what a fresh conversion gives, also
+// after a text that ended in a character without a form or a lone surrogate.
+TEST(Cp932, KeptEncoderConvertsEachTextAfresh)
+{
+    const QString texts[] = {u(u"決済"), QString(QChar(0xD800)), u(u"A\U0001F600"), QString(), u(u"caf\u00e9"),
+                             u(u"ｶﾞ支払"), QStringLiteral("plain")};
+    Cp932Encoder encoder;
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& text : texts)
+            EXPECT_EQ(encoder.Encode(text), ToCp932(text)) << text.toStdString();
+    }
+}
+
 TEST(Cp932, BytesThatAreNoCp932BecomeReplacementCharacters)
 {
     EXPECT_EQ(FromCp932(QByteArray("A\x81")), u(u"A\uFFFD"));     // lead byte cut off at the end

@@ -72,6 +72,13 @@ TEST_F(WireTest, PaymentIsCapturedAtOnceOrAfterPolls)
         EXPECT_EQ(result.payKind, WalletTable[0].payKind);
         EXPECT_TRUE(TransIdOf(result).size() == 18) << TransIdOf(result).toStdString();
         EXPECT_EQ(SentSteps(), c.steps);
+        if (c.captureAfter == 0) {
+            // Steps 5 ms apart ride one kept connection: one handshake per dialog.
+            const nlohmann::json log = sim_->Log();
+            ASSERT_EQ(log.size(), c.steps.size());
+            for (const auto& entry : log)
+                EXPECT_EQ(entry["connection"], log.front()["connection"]) << entry.dump();
+        }
         // Logged out again, so the next call activates.
         EXPECT_EQ(LoginFlag(), 0);
         const QStringList log = folder_->LogMessages();

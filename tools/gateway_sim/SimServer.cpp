@@ -1,5 +1,7 @@
 #include "SimServer.h"
 
+#include "platform/LoopbackServer.h"
+
 #include <httplib.h>
 
 #include <chrono>
@@ -39,30 +41,6 @@ void SetJson(httplib::Response& response, int status, const nlohmann::ordered_js
 
 } // namespace
 
-Params ParseQuery(const std::string& target)
-{
-    Params items;
-    const auto question = target.find('?');
-    if (question == std::string::npos)
-        return items;
-    const std::string query = target.substr(question + 1);
-    std::size_t start = 0;
-    while (start <= query.size()) {
-        auto end = query.find('&', start);
-        if (end == std::string::npos)
-            end = query.size();
-        const std::string item = query.substr(start, end - start);
-        if (!item.empty()) {
-            const auto equals = item.find('=');
-            const std::string key = item.substr(0, equals);
-            const std::string value = equals == std::string::npos ? std::string() : item.substr(equals + 1);
-            items.emplace_back(httplib::detail::decode_url(key, true), httplib::detail::decode_url(value, true));
-        }
-        start = end + 1;
-    }
-    return items;
-}
-
 SimServer::SimServer(GatewayConfig config, const TestPki& pki)
     : gateway_(std::move(config))
     , server_(std::make_unique<httplib::SSLServer>(pki.serverCert.get(), pki.serverKey.get()))
@@ -70,13 +48,13 @@ SimServer::SimServer(GatewayConfig config, const TestPki& pki)
     // Short socket limits: a stop waits for every connection thread, and an idle
     // keep-alive connection must not hold it up for long.
     server_->set_keep_alive_timeout(1);
+    // The component's default closes a connection after five requests: a
+    // client that keeps one (a dialog's steps, a test's requests) would pay a
+    // new handshake every fifth request, which no gateway of ours does.
+    server_->set_keep_alive_max_count(1000);
     server_->set_read_timeout(5, 0);
     server_->set_write_timeout(5, 0);
-    server_->set_address_family(AF_INET);
-    server_->set_socket_options([](socket_t sock) {   // no SO_REUSEPORT: a taken port must fail
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
+    platform::PrepareLoopbackServer(*server_);
 
     const std::string anyPath = R"([\s\S]*)";
     auto route = [this](const httplib::Request& request, httplib::Response& response) {
@@ -111,9 +89,7 @@ int SimServer::Bind(std::uint16_t port)
 {
     if (!server_->is_valid())
         return -1;
-    if (port == 0)
-        return server_->bind_to_any_port("127.0.0.1");
-    return server_->bind_to_port("127.0.0.1", port) ? port : -1;
+    return platform::BindLoopback(*server_, port);
 }
 
 bool SimServer::Serve()
@@ -155,9 +131,11 @@ bool SimServer::Wait(int ms)
     return !stopSignal_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
 }
 
-long SimServer::LogArrival(const std::string& method, const std::string& path, const Params& params,
-                           const std::string& step, const std::string& reply)
+long SimServer::LogArrival(const httplib::Request& request, const Params& params, const std::string& step,
+                           const std::string& reply)
 {
+    const std::string& method = request.method;
+    const std::string& path = request.path;
     std::string query;
     nlohmann::ordered_json masked = nlohmann::ordered_json::array();
     for (const auto& [key, value] : params) {
@@ -168,7 +146,8 @@ long SimServer::LogArrival(const std::string& method, const std::string& path, c
     std::lock_guard lock(logMutex_);
     const long seq = ++sequence_;
     log_.push_back({{"seq", seq}, {"method", method}, {"path", path}, {"step", step},
-                    {"query", query}, {"params", masked}, {"reply", reply}, {"status", nullptr}});
+                    {"query", query}, {"params", masked}, {"reply", reply}, {"status", nullptr},
+                    {"connection", request.remote_port}});
     std::printf("#%ld %s %s?%s (%s)\n", seq, Printable(method).c_str(), Printable(path).c_str(),
                 Printable(query).c_str(), reply.c_str());
     std::fflush(stdout);
@@ -189,17 +168,17 @@ void SimServer::LogAnswer(long seq, int status)
 
 void SimServer::HandleGateway(const httplib::Request& request, httplib::Response& response)
 {
-    const Params params = ParseQuery(request.target);
+    const Params params = platform::ParseQueryInOrder(request.target);
     const auto step = StepFromPath(request.path);
     if (!step) {
-        const long seq = LogArrival(request.method, request.path, params, "", "not found");
+        const long seq = LogArrival(request, params, "", "not found");
         response.status = 404;
         response.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
         LogAnswer(seq, response.status);
         return;
     }
     if (request.method != "GET") {
-        const long seq = LogArrival(request.method, request.path, params, StepName(*step), "method not allowed");
+        const long seq = LogArrival(request, params, StepName(*step), "method not allowed");
         response.status = 405;
         response.set_content("<html><body><h1>405 Method Not Allowed</h1></body></html>", "text/html");
         LogAnswer(seq, response.status);
@@ -208,7 +187,7 @@ void SimServer::HandleGateway(const httplib::Request& request, httplib::Response
 
     const auto entry = script_.Next(*step);
     const ReplyKind kind = entry ? entry->reply : ReplyKind::Ok;
-    const long seq = LogArrival(request.method, request.path, params, StepName(*step), ReplyKindName(kind));
+    const long seq = LogArrival(request, params, StepName(*step), ReplyKindName(kind));
     if (entry && entry->delayMs > 0 && !Wait(entry->delayMs)) {
         response.status = 503;
         LogAnswer(seq, response.status);
@@ -271,7 +250,7 @@ void SimServer::HandleControl(const httplib::Request& request, httplib::Response
     } else if (path == "/_sim/echo" && request.method == "GET") {
         // Shows a client what arrived, so the encoding of a query can be checked end to end.
         nlohmann::ordered_json params = nlohmann::ordered_json::array();
-        for (const auto& [key, value] : ParseQuery(request.target))
+        for (const auto& [key, value] : platform::ParseQueryInOrder(request.target))
             params.push_back({key, value});
         SetJson(response, 200,
                 {{"method", request.method},

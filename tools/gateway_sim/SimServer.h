@@ -43,8 +43,10 @@ private:
     void HandleControl(const httplib::Request& request, httplib::Response& response);
     // A request is logged when it arrives (a hanging one shows at once) and
     // completed with its status when answered; returns its sequence number.
-    long LogArrival(const std::string& method, const std::string& path, const Params& params,
-                    const std::string& step, const std::string& reply);
+    // `connection` tells the client's connections apart (its port), so that a
+    // client's reuse of one connection shows.
+    long LogArrival(const httplib::Request& request, const Params& params, const std::string& step,
+                    const std::string& reply);
     void LogAnswer(long seq, int status);
     // Waits up to ms; false when the server is stopping.
     bool Wait(int ms);
@@ -64,8 +66,5 @@ private:
     std::mutex serverStopMutex_;
     bool serverStopped_ = false;
 };
-
-// Splits the query of a request target into decoded pairs, in the order sent.
-Params ParseQuery(const std::string& target);
 
 } // namespace gateway_sim

@@ -1,36 +1,10 @@
 #include "fakes/display/FakeCustomerDisplay.h"
 
+#include "platform/LoopbackServer.h"
+
 #include <httplib.h>
 
 namespace fakes {
-
-namespace {
-
-std::vector<std::pair<std::string, std::string>> ParseQuery(const std::string& target)
-{
-    std::vector<std::pair<std::string, std::string>> items;
-    const auto question = target.find('?');
-    if (question == std::string::npos)
-        return items;
-    const std::string query = target.substr(question + 1);
-    std::size_t start = 0;
-    while (start <= query.size()) {
-        auto end = query.find('&', start);
-        if (end == std::string::npos)
-            end = query.size();
-        const std::string item = query.substr(start, end - start);
-        if (!item.empty()) {
-            const auto equals = item.find('=');
-            items.emplace_back(
-                httplib::detail::decode_url(item.substr(0, equals), true),
-                httplib::detail::decode_url(equals == std::string::npos ? "" : item.substr(equals + 1), true));
-        }
-        start = end + 1;
-    }
-    return items;
-}
-
-} // namespace
 
 std::string DisplayRequest::Param(const std::string& key) const
 {
@@ -58,15 +32,12 @@ bool FakeCustomerDisplay::Start()
     auto server = std::make_unique<httplib::Server>();
     server->set_keep_alive_max_count(1);
     server->set_read_timeout(2, 0);
-    server->set_socket_options([](socket_t sock) {   // no SO_REUSEPORT: a taken port must fail
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
+    platform::PrepareLoopbackServer(*server);
     auto record = [this](const httplib::Request& request, httplib::Response& response) {
         DisplayRequest seen{request.method,
                             request.target,
                             request.path,
-                            ParseQuery(request.target),
+                            platform::ParseQueryInOrder(request.target),
                             request.body,
                             request.get_header_value("Content-Type"),
                             request.get_header_value("User-Agent")};
@@ -80,8 +51,7 @@ bool FakeCustomerDisplay::Start()
     server->Get(anyPath, record);
     server->Post(anyPath, record);
 
-    const int bound = port_ == 0 ? server->bind_to_any_port("127.0.0.1")
-                                 : (server->bind_to_port("127.0.0.1", port_) ? port_ : -1);
+    const int bound = platform::BindLoopback(*server, port_);
     if (bound <= 0)
         return false;
     port_ = static_cast<std::uint16_t>(bound);
