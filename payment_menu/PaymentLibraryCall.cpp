@@ -36,7 +36,7 @@ LibraryCallStatus WithEntryPoint(const QString& programFolder, const char* file,
 
 } // namespace
 
-QuenwickCall CallQuenwick(const QString& programFolder, std::int32_t amount, const QByteArray& staffCp932)
+QuenwickCall CallQuenwick(const QString& programFolder, std::int32_t amount, const QByteArray& staffCp932, bool training)
 {
     QuenwickCall outcome;
     outcome.status = WithEntryPoint<ShowDllQuenwickFn>(programFolder, kQuenwickFile, kQuenwickEntry,
@@ -44,7 +44,7 @@ QuenwickCall CallQuenwick(const QString& programFolder, std::int32_t amount, con
             // Primed as "nothing settled": a library that returns without
             // filling the record must not look like a payment.
             PaymentResult record = PaymentResultInitial();
-            showDllQuenwick(&record, amount, 0, false, staffCp932.constData());
+            showDllQuenwick(&record, amount, 0, training, staffCp932.constData());
             outcome.result.amount = record.amount;
             outcome.result.recordId = record.recordId;
         });
@@ -52,12 +52,12 @@ QuenwickCall CallQuenwick(const QString& programFolder, std::int32_t amount, con
 }
 
 VelumoCall CallVelumo(const QString& programFolder, std::int32_t amount, const QByteArray& staffCp932,
-    const QByteArray& transNoCp932)
+    const QByteArray& transNoCp932, bool training)
 {
     VelumoCall outcome;
     outcome.status = WithEntryPoint<ShowDllVelumoFn>(programFolder, kVelumoFile, kVelumoEntry,
         [&](ShowDllVelumoFn showDllVelumo) {
-            outcome.result = showDllVelumo(amount, 0, false, staffCp932.constData(), transNoCp932.constData(), 0);
+            outcome.result = showDllVelumo(amount, 0, training, staffCp932.constData(), transNoCp932.constData(), 0);
         });
     return outcome;
 }

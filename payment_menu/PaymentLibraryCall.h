@@ -50,9 +50,11 @@ struct VelumoCall {
 
 // Texts are passed in code page 932 as the libraries expect them.
 // programFolder: where the library files lie (the program's own folder).
-QuenwickCall CallQuenwick(const QString& programFolder, std::int32_t amount, const QByteArray& staffCp932);
+// training: the libraries' training flag (the menu never trains).
+QuenwickCall CallQuenwick(const QString& programFolder, std::int32_t amount, const QByteArray& staffCp932,
+    bool training = false);
 VelumoCall CallVelumo(const QString& programFolder, std::int32_t amount, const QByteArray& staffCp932,
-    const QByteArray& transNoCp932);
+    const QByteArray& transNoCp932, bool training = false);
 
 // The gateway communication test: the library's own dialog shows how it went.
 LibraryCallStatus CallServiceCheck(const QString& programFolder);

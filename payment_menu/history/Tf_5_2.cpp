@@ -247,7 +247,8 @@ void Tf_5_2::Button3Click()
 
 bool Tf_5_2::RefundByQuenwick(const StoredSettlement& stored)
 {
-    const QuenwickCall call = CallQuenwick(program_.ProgramFolder(), *RefundAmount(stored.row.yen), QByteArray(""));
+    const QuenwickCall call = CallQuenwick(program_.ProgramFolder(), *RefundAmount(stored.row.yen), QByteArray(""),
+        trainingMode);
     if (call.status != LibraryCallStatus::Called) {
         ShowPopupMessage(LoadFailureText(call.status));
         return false;
@@ -263,7 +264,7 @@ bool Tf_5_2::RefundByQuenwick(const StoredSettlement& stored)
 bool Tf_5_2::RefundByVelumo(const StoredSettlement& stored)
 {
     const VelumoCall call = CallVelumo(program_.ProgramFolder(), *RefundAmount(stored.row.yen), QByteArray(""),
-        platform::Text::ToCp932(stored.row.tracking));
+        platform::Text::ToCp932(stored.row.tracking), trainingMode);
     if (call.status != LibraryCallStatus::Called) {
         ShowPopupMessage(LoadFailureText(call.status));
         return false;
