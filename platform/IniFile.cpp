@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <limits>
+#include <mutex>
 
 namespace platform {
 
@@ -65,13 +66,9 @@ struct IniFile::Impl {
     Text::FileEncoding plainEncoding = Text::FileEncoding::Utf8;
     IniDocument memory; // InMemory and ReadOnce modes only
     bool memoryReadable = true; // false: the file exists but could not be read
-
-    // A ReadOnce file that could not be read when opened is read again at
-    // every look, as an Immediate one is: its copy would only hold defaults.
-    bool servesFromMemory() const
-    {
-        return mode == Mode::InMemory || (mode == Mode::ReadOnce && memoryReadable);
-    }
+    // ReadOnce: a worker may read while the owner's thread writes, as it may
+    // with an Immediate file, so the shared copy is guarded.
+    mutable std::mutex memoryMutex;
 
     // A missing or pure-ASCII file says nothing about its encoding: it takes
     // the one chosen for this file.
@@ -92,7 +89,13 @@ struct IniFile::Impl {
 
     IniDocument current() const
     {
-        if (servesFromMemory())
+        // A ReadOnce file that could not be read when opened is read again at
+        // every look, as an Immediate one is: its copy would only hold defaults.
+        if (mode == Mode::ReadOnce && memoryReadable) {
+            std::lock_guard lock(memoryMutex);
+            return memory;
+        }
+        if (mode == Mode::InMemory)
             return memory;
         IniDocument doc;
         if (!IniDocument::Load(path, IniDocument::Layout::KeepLines, doc))
@@ -117,14 +120,18 @@ struct IniFile::Impl {
             return false;
         settleEncoding(doc);
         const bool keepCopy = mode == Mode::ReadOnce && memoryReadable;
-        if (keepCopy)
-            memory = doc;
+        const auto keep = [&](const IniDocument& latest) {
+            if (!keepCopy)
+                return;
+            std::lock_guard copyLock(memoryMutex);
+            memory = latest;
+        };
+        keep(doc);
         if (!change(doc))
             return true; // nothing changed: the file stays as it is
         if (!WriteFileAtomically(path, doc.ToBytes()))
             return false;
-        if (keepCopy)
-            memory = std::move(doc);
+        keep(doc);
         return true;
     }
 };
