@@ -1,6 +1,9 @@
 #include "Pictures.h"
 
+#include <QHash>
 #include <QString>
+
+#include <mutex>
 
 namespace {
 
@@ -17,6 +20,21 @@ bool IsPictureName(QStringView name)
     return true;
 }
 
+// The pictures are compiled in and never change, but decoding the larger logos
+// costs milliseconds each and every dialog shows several: each is decoded once
+// while the library is loaded and shared (QImage copies are cheap and
+// copy-on-write, so a caller that paints on its copy leaves the cache alone).
+struct PictureCache {
+    std::mutex mutex;
+    QHash<QString, QImage> images;
+};
+
+PictureCache& Cache()
+{
+    static PictureCache cache;
+    return cache;
+}
+
 } // namespace
 
 QImage LoadPicture(QStringView name)
@@ -24,5 +42,19 @@ QImage LoadPicture(QStringView name)
     if (!IsPictureName(name))
         return {};
     // Stored under upper-case names, so any spelling of a name finds its picture.
-    return QImage(QStringLiteral(":/velumo/pictures/") + name.toString().toUpper() + QStringLiteral(".png"));
+    const QString key = name.toString().toUpper();
+    PictureCache& cache = Cache();
+    {
+        std::lock_guard lock(cache.mutex);
+        const auto found = cache.images.constFind(key);
+        if (found != cache.images.cend())
+            return *found;
+    }
+    const QImage image(QStringLiteral(":/velumo/pictures/") + key + QStringLiteral(".png"));
+    // Only pictures that exist are kept, so odd names cannot grow the cache.
+    if (!image.isNull()) {
+        std::lock_guard lock(cache.mutex);
+        cache.images.insert(key, image);
+    }
+    return image;
 }

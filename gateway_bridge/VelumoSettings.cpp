@@ -67,7 +67,9 @@ void TfrmVelumo::LoadSettings()
 
     Demo = Training;
 
-    SettingsFile = new platform::IniFile(CurrentDir + QStringLiteral("/Alverra.ini"));
+    // Read once: the dialog and its gateway steps look up some twenty values
+    // in it; the Login flag written through it still reaches the disk at once.
+    SettingsFile = new platform::IniFile(CurrentDir + QStringLiteral("/Alverra.ini"), platform::IniFile::Mode::ReadOnce);
     {
         const auto stopSeconds =
             static_cast<uint32_t>(SettingsFile->ReadInteger(kSection, QStringLiteral("StopDisabledInterval"), 30));

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <limits>
+#include <mutex>
 
 namespace platform {
 
@@ -63,8 +64,11 @@ struct IniFile::Impl {
     QString path;
     Mode mode;
     Text::FileEncoding plainEncoding = Text::FileEncoding::Utf8;
-    IniDocument memory; // InMemory mode only
+    IniDocument memory; // InMemory and ReadOnce modes only
     bool memoryReadable = true; // false: the file exists but could not be read
+    // ReadOnce: a worker may read while the owner's thread writes, as it may
+    // with an Immediate file, so the shared copy is guarded.
+    mutable std::mutex memoryMutex;
 
     // A missing or pure-ASCII file says nothing about its encoding: it takes
     // the one chosen for this file.
@@ -85,6 +89,12 @@ struct IniFile::Impl {
 
     IniDocument current() const
     {
+        // A ReadOnce file that could not be read when opened is read again at
+        // every look, as an Immediate one is: its copy would only hold defaults.
+        if (mode == Mode::ReadOnce && memoryReadable) {
+            std::lock_guard lock(memoryMutex);
+            return memory;
+        }
         if (mode == Mode::InMemory)
             return memory;
         IniDocument doc;
@@ -103,13 +113,26 @@ struct IniFile::Impl {
             return true;
         }
         std::lock_guard lock(IniDocument::UpdateMutex());
+        // Always the file as it is now: a key another program wrote since it
+        // was opened must survive this write.
         IniDocument doc;
         if (!IniDocument::Load(path, IniDocument::Layout::KeepLines, doc))
             return false;
         settleEncoding(doc);
+        const bool keepCopy = mode == Mode::ReadOnce && memoryReadable;
+        const auto keep = [&](const IniDocument& latest) {
+            if (!keepCopy)
+                return;
+            std::lock_guard copyLock(memoryMutex);
+            memory = latest;
+        };
+        keep(doc);
         if (!change(doc))
             return true; // nothing changed: the file stays as it is
-        return WriteFileAtomically(path, doc.ToBytes());
+        if (!WriteFileAtomically(path, doc.ToBytes()))
+            return false;
+        keep(doc);
+        return true;
     }
 };
 
@@ -121,6 +144,8 @@ IniFile::IniFile(const QString& path, Mode mode, Text::FileEncoding plainEncodin
     if (mode == Mode::InMemory) {
         d_->memoryReadable = IniDocument::Load(path, IniDocument::Layout::KeysOnly, d_->memory);
         d_->settleEncoding(d_->memory);
+    } else if (mode == Mode::ReadOnce) {
+        d_->memoryReadable = IniDocument::Load(path, IniDocument::Layout::KeysOnly, d_->memory);
     }
 }
 
@@ -201,7 +226,7 @@ bool IniFile::EraseSection(const QString& section)
 
 bool IniFile::UpdateFile()
 {
-    if (d_->mode == Mode::Immediate)
+    if (d_->mode != Mode::InMemory)
         return true;
     // Its other sections were never read: a rewrite would lose them.
     if (!d_->memoryReadable)

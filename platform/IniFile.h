@@ -18,6 +18,11 @@ public:
     enum class Mode {
         Immediate, // every read looks at the file, every write goes to disk at once
         InMemory,  // read completely when opened; UpdateFile rewrites the whole file
+        // Read completely when opened and every read served from that copy;
+        // every write still goes to disk at once (merged into the file as it
+        // is then) and into the copy. For an owner that reads its settings
+        // many times and does not need another process's changes meanwhile.
+        ReadOnce,
     };
 
     // plainEncoding: how a file without a byte-order mark is written when it
@@ -39,8 +44,8 @@ public:
     int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
 
-    // Immediate mode: written to disk before returning; returns false when the
-    // file could not be written. InMemory mode: kept until UpdateFile.
+    // Immediate and ReadOnce modes: written to disk before returning; returns
+    // false when the file could not be written. InMemory mode: kept until UpdateFile.
     // Either mode refuses (false, nothing changed) a section name holding ']',
     // a key holding '=', or any name or value holding a line break: such a
     // text would add keys of its own to the file. Files are replaced whole
@@ -56,8 +61,8 @@ public:
     bool EraseSection(const QString& section);
 
     // InMemory mode: writes the whole file; false, leaving it alone, when it
-    // could not be written or could not be read when opened. Immediate mode:
-    // no-op, true.
+    // could not be written or could not be read when opened. Immediate and
+    // ReadOnce modes: no-op, true.
     bool UpdateFile();
 
 private:

@@ -113,6 +113,8 @@ bool LocalHttpServer::Start(std::uint16_t port)
     impl_->listener = std::thread([impl = impl_.get()] {
         impl->server->listen_after_bind();
         impl->listenerDone.store(true);
+        // Stop() waits for this on the UI thread: let it go on at once.
+        WakeSynchronizeWaiters();
     });
     impl_->SetError({});
     return true;

@@ -52,6 +52,9 @@ struct SyncQueue {
     Dispatcher* dispatcher = nullptr;
     bool wakePending = false;
     int serveDepth = 0; // touched by the UI thread only
+    // Counts WakeSynchronizeWaiters calls: a waiter that saw it move looks
+    // at its own condition again.
+    unsigned long wakes = 0;
 };
 
 SyncQueue& Queue()
@@ -266,14 +269,32 @@ void WaitServingSynchronize(const std::function<bool()>& done)
     SyncQueue& q = Queue();
     for (;;) {
         ServeAll();
+        unsigned long seen = 0;
+        {
+            // Taken before `done` looks, so a wake between the look and the
+            // wait below is not lost.
+            std::lock_guard lock(q.mutex);
+            seen = q.wakes;
+        }
         if (done())
             break;
         std::unique_lock lock(q.mutex);
-        // A queued call wakes us at once; the time-out only bounds how late a
-        // change that `done` sees but the queue does not is noticed.
-        q.changed.wait_for(lock, 5ms, [&] { return !q.calls.empty(); });
+        // A queued call or a WakeSynchronizeWaiters wakes us at once; the
+        // time-out only bounds how late any other change that `done` sees is
+        // noticed.
+        q.changed.wait_for(lock, 5ms, [&] { return !q.calls.empty() || q.wakes != seen; });
     }
     DropIdleDispatcher();
+}
+
+void WakeSynchronizeWaiters()
+{
+    SyncQueue& q = Queue();
+    {
+        std::lock_guard lock(q.mutex);
+        ++q.wakes;
+    }
+    q.changed.notify_all();
 }
 
 Thread::Thread() : state_(std::make_shared<State>()) {}

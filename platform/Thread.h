@@ -44,6 +44,10 @@ void ServeSynchronizeQueue();
 // nothing else) meanwhile. On a worker it simply polls.
 void WaitServingSynchronize(const std::function<bool()>& done);
 
+// Makes a WaitServingSynchronize look at its condition now instead of at its
+// next periodic look; for a worker that has just made that condition true.
+void WakeSynchronizeWaiters();
+
 // The worker-thread contract: Execute runs in the worker; Terminate sets a
 // flag and calls OnTerminate (which aborts a blocking call); WaitFor joins.
 // The owner deletes the object; the destructor terminates and waits.

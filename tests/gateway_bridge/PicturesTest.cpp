@@ -60,4 +60,12 @@ TEST(Pictures, NamesMatchWithoutRegardToCaseAndNothingElse)
         EXPECT_TRUE(LoadPicture(bad).isNull()) << bad.toString().toStdString();
 }
 
+TEST(Pictures, ACallerDrawingOnItsPictureLeavesTheNextCallersOneAlone)
+{
+    QImage first = LoadPicture(u"Bitmap_2");
+    const QImage pristine = first.copy();
+    first.fill(Qt::red);
+    EXPECT_EQ(LoadPicture(u"BITMAP_2"), pristine);
+}
+
 } // namespace

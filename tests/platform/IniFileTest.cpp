@@ -164,6 +164,48 @@ TEST_F(IniFileTest, InMemoryKeepsChangesUntilUpdateFileThenRewritesOnlyKeys)
     EXPECT_TRUE(other.ReadBool("MENU", "usewechatpay", false));
 }
 
+TEST_F(IniFileTest, ReadOnceServesItsCopyButWritesAtOnceKeepingOtherWritersKeys)
+{
+    write("; kept\r\n[Alipay]\r\nLogin=0\r\nPayCheckRequestInterval=2\r\n");
+    IniFile dialog(path(), IniFile::Mode::ReadOnce);
+    IniFile other(path());
+
+    // Another writer's change is not seen by reads...
+    ASSERT_TRUE(other.WriteInteger("Alipay", "PayCheckRequestInterval", 5));
+    ASSERT_TRUE(other.WriteString("System", "RcvPort", "52001"));
+    EXPECT_EQ(dialog.ReadInteger("Alipay", "PayCheckRequestInterval", 0), 2);
+    EXPECT_FALSE(dialog.SectionExists("System"));
+
+    // ...but is kept by a write, which reaches the disk before returning and
+    // is seen by the writer's own later reads.
+    ASSERT_TRUE(dialog.WriteInteger("Alipay", "Login", 1));
+    EXPECT_EQ(other.ReadInteger("Alipay", "Login", 0), 1);
+    EXPECT_EQ(dialog.ReadInteger("Alipay", "Login", 0), 1);
+    EXPECT_EQ(dialog.ReadString("System", "RcvPort", ""), "52001");
+    EXPECT_EQ(read(), QByteArray("; kept\r\n[Alipay]\r\nLogin=1\r\nPayCheckRequestInterval=5\r\n"
+                                 "[System]\r\nRcvPort=52001\r\n"));
+
+    // An unchanged value leaves the file alone, the very file included.
+    const ino_t before = inodeOf(path());
+    ASSERT_TRUE(dialog.WriteInteger("Alipay", "Login", 1));
+    EXPECT_EQ(inodeOf(path()), before);
+    EXPECT_TRUE(dialog.UpdateFile());
+}
+
+TEST_F(IniFileTest, ReadOnceOnAFileItCouldNotReadKeepsLookingAtTheFile)
+{
+    write("[Alipay]\nLogin=1\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0222), 0);
+    EXPECT_TRUE(RunUnprivileged([&] {
+        IniFile ini(path(), IniFile::Mode::ReadOnce);
+        // Unreadable: defaults, and no write may replace what it never saw.
+        return ini.ReadInteger("Alipay", "Login", 7) == 7 && !ini.WriteInteger("Alipay", "Login", 0);
+    }));
+    ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0644), 0);
+    EXPECT_EQ(read(), QByteArray("[Alipay]\nLogin=1\n"));
+}
+
 TEST_F(IniFileTest, FilesAreWrittenBackInTheEncodingAndLineEndsTheyWereReadIn)
 {
     struct Case {
