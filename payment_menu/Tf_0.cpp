@@ -5,6 +5,7 @@
 #include "Td_settlement.h"
 #include "Tf_1_3.h"
 #include "Tf_4_1.h"
+#include "style/PopupMessage.h"
 #include "settings/Tf_5_1.h"
 #include "history/Tf_5_2.h"
 
@@ -13,15 +14,12 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -35,8 +33,6 @@ constexpr int kBarHeight = 50;
 constexpr int kButtonGap = 20;
 constexpr int kPaymentButtonWidth = 180;
 constexpr int kPaymentButtonHeight = 158;
-constexpr int kPopupWidth = 313;
-constexpr int kPopupHeight = 120;
 
 QFont PixelFont(int size)
 {
@@ -113,23 +109,7 @@ Tf_0::Tf_0(MenuProgram& program)
     connect(Button4, &QPushButton::clicked, this, &Tf_0::Button4Click);
     connect(Button5, &QPushButton::clicked, this, &Tf_0::Button5Click);
 
-    Popup1 = new QFrame(this);
-    Popup1->setObjectName(QStringLiteral("Popup1"));
-    Popup1->setFrameShape(QFrame::Box);
-    Popup1->setAutoFillBackground(true);
-    Popup1->resize(kPopupWidth, kPopupHeight);
-    LblPopup = new QLabel(Popup1);
-    LblPopup->setObjectName(QStringLiteral("LblPopup"));
-    LblPopup->setFont(PixelFont(16));
-    LblPopup->setWordWrap(true);
-    LblPopup->setAlignment(Qt::AlignCenter);
-    ButtonPopupOk = new QPushButton(QStringLiteral("OK"), Popup1);
-    ButtonPopupOk->setObjectName(QStringLiteral("ButtonPopupOk"));
-    auto* popupLayout = new QVBoxLayout(Popup1);
-    popupLayout->addWidget(LblPopup, 1);
-    popupLayout->addWidget(ButtonPopupOk, 0, Qt::AlignHCenter);
-    connect(ButtonPopupOk, &QPushButton::clicked, this, &Tf_0::ButtonPopupOkClick);
-    Popup1->hide();
+    Popup1 = new PopupMessage(this);
 
     PlaceContent();
     if (const QScreen* screen = this->screen())
@@ -199,7 +179,6 @@ void Tf_0::PlaceContent()
     const int layoutBottom = height() - kBarHeight - kLayout1Below;
     Layout1->setGeometry(kInset, layoutTop, contentWidth, std::max(0, layoutBottom - layoutTop));
     Layout5->setGeometry(kInset, height() - kBarHeight, contentWidth, kBarHeight - 5);
-    Popup1->move((width() - Popup1->width()) / 2, (height() - Popup1->height()) / 2);
 }
 
 void Tf_0::LoadMenuSettings()
@@ -246,15 +225,9 @@ void Tf_0::LayoutPaymentButtons()
 
 void Tf_0::ShowPopupMessage(const QString& text)
 {
-    LblPopup->setText(text);
-    Popup1->show();
-    Popup1->raise();
+    Popup1->ShowMessage(text);
 }
 
-void Tf_0::ButtonPopupOkClick()
-{
-    Popup1->hide();
-}
 
 void Tf_0::OpenEntry(const QString& key)
 {

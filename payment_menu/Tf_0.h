@@ -10,8 +10,7 @@
 #include <functional>
 
 class MenuProgram;
-class QFrame;
-class QLabel;
+class PopupMessage;
 class QPushButton;
 class QToolButton;
 class Tf_4_1;
@@ -68,7 +67,6 @@ private:
     void BtnWechatpayClick();
     void BtnAlipayClick();
     void BtnBitflyerClick();
-    void ButtonPopupOkClick();
 
     void OpenEntry(const QString& key);
     void StartSalesProgram(const QString& argument);
@@ -86,9 +84,7 @@ private:
     QPushButton* Button5 = nullptr;
     QPushButton* Button3 = nullptr;
     QPushButton* Button4 = nullptr;
-    QFrame* Popup1 = nullptr;
-    QLabel* LblPopup = nullptr;
-    QPushButton* ButtonPopupOk = nullptr;
+    PopupMessage* Popup1 = nullptr; // LblPopup and ButtonPopupOk "OK"
 
     bool useWechatpay_ = false;
     bool useBitflyer_ = false;

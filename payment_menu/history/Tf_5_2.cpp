@@ -249,27 +249,23 @@ bool Tf_5_2::RefundByQuenwick(const StoredSettlement& stored)
 {
     const QuenwickCall call = CallQuenwick(program_.ProgramFolder(), *RefundAmount(stored.row.yen), QByteArray(""),
         trainingMode);
-    if (call.status != LibraryCallStatus::Called) {
-        ShowPopupMessage(LoadFailureText(call.status));
-        return false;
-    }
-    if (call.result.amount == PAYMENT_RESULT_NOT_SETTLED) {
-        ShowPopupMessage(QStringLiteral("処理失敗orキャンセル"));
-        return false;
-    }
-    RecordSettledRefund(stored);
-    return true;
+    return FinishRefund(stored, call.status, call.result.amount);
 }
 
 bool Tf_5_2::RefundByVelumo(const StoredSettlement& stored)
 {
     const VelumoCall call = CallVelumo(program_.ProgramFolder(), *RefundAmount(stored.row.yen), QByteArray(""),
         platform::Text::ToCp932(stored.row.tracking), trainingMode);
-    if (call.status != LibraryCallStatus::Called) {
-        ShowPopupMessage(LoadFailureText(call.status));
+    return FinishRefund(stored, call.status, call.result.amount);
+}
+
+bool Tf_5_2::FinishRefund(const StoredSettlement& stored, LibraryCallStatus status, std::int32_t settledAmount)
+{
+    if (status != LibraryCallStatus::Called) {
+        ShowPopupMessage(LoadFailureText(status));
         return false;
     }
-    if (call.result.amount == PAYMENT_RESULT_NOT_SETTLED) {
+    if (settledAmount == PAYMENT_RESULT_NOT_SETTLED) {
         ShowPopupMessage(QStringLiteral("処理失敗orキャンセル"));
         return false;
     }

@@ -2,6 +2,7 @@
 // refunds a paid WeChat Pay or Alipay row through the library that took it.
 #pragma once
 
+#include "PaymentLibraryCall.h"
 #include "SettlementRow.h"
 
 #include <QString>
@@ -53,6 +54,9 @@ private:
     bool RefundByQuenwick(const StoredSettlement& stored);
     bool RefundByVelumo(const StoredSettlement& stored);
     // A refund the library settled: the popup, then the history row.
+    // The outcome of either library's refund call: its popup, and the row
+    // marked refunded when the library settled.
+    bool FinishRefund(const StoredSettlement& stored, LibraryCallStatus status, std::int32_t settledAmount);
     void RecordSettledRefund(const StoredSettlement& stored);
     void ShowDatabaseError(const std::exception& error);
 
