@@ -28,21 +28,10 @@ namespace {
 
 GatewaySimProcess* sim = nullptr;
 
-AlipayKeys GatewaySettings()
-{
-    const QString base = QString::fromStdString(sim->BaseUrl());
-    return {{QStringLiteral("LoginURL"), base},
-            {QStringLiteral("SettlementURL"), base},
-            {QStringLiteral("CAFile"), QString::fromStdString(sim->CaFile())}};
-}
-
 void DialogPaymentRound(benchmark::State& state)
 {
-    VelumoWorkFolder folder(GatewaySettings());
-    folder.WriteRegistry(QStringLiteral("[SOFTWARE\\MORVANE\\MV]\nam=\"%1\"\nag=\"%2\"\nap=\"%3\"\nac=\"%4\"\n")
-                             .arg(QLatin1String(GatewaySimProcess::kMid), QLatin1String(GatewaySimProcess::kKey),
-                                  QLatin1String(GatewaySimProcess::kPassword),
-                                  QLatin1String(GatewaySimProcess::kPassCode)));
+    VelumoWorkFolder folder(sim->AlverraKeys());
+    folder.WriteRegistry(GatewaySimProcess::AccountRegistry());
     folder.WriteViewmira(QStringLiteral("[System]\nSendPortAlipayDll=58731\nRcvPort=58732\n"));
     Cashier cashier(QStringLiteral("2812345678901234"));
     for (auto _ : state) {

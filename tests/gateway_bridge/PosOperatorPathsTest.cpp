@@ -149,12 +149,8 @@ TEST_F(PosOperatorPathsTest, RefundConfirmedWithTheKeyboardCancelsTheSale)
 {
     GatewaySimProcess sim;
     ASSERT_TRUE(sim.Start()) << sim.Output();
-    folder_->WriteRegistry(
-        QStringLiteral("[SOFTWARE\\MORVANE\\MV]\nam=\"%1\"\nag=\"%2\"\nap=\"%3\"\nac=\"%4\"\n"
-                       "[SOFTWARE\\MORVANE\\MVPOS]\nINSTALLDIR=\"%5\"\n")
-            .arg(QLatin1String(GatewaySimProcess::kMid), QLatin1String(GatewaySimProcess::kKey),
-                 QLatin1String(GatewaySimProcess::kPassword), QLatin1String(GatewaySimProcess::kPassCode),
-                 installDir_));
+    folder_->WriteRegistry(GatewaySimProcess::AccountRegistry()
+        + QStringLiteral("[SOFTWARE\\MORVANE\\MVPOS]\nINSTALLDIR=\"%1\"\n").arg(installDir_));
     const QString base = QString::fromStdString(sim.BaseUrl());
     WriteAlverra({{QStringLiteral("LoginURL"), base},
                   {QStringLiteral("SettlementURL"), base},

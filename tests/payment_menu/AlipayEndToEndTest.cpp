@@ -63,17 +63,10 @@ TEST_F(AlipayEndToEndTest, GatewayPaymentBecomesAHistoryRowAndAReceipt)
 {
     GatewaySimProcess sim;
     ASSERT_TRUE(sim.Start()) << sim.Output();
-    const QString base = QString::fromStdString(sim.BaseUrl());
-    VelumoWorkFolder velumoFolder(AlipayKeys{
-        {QStringLiteral("LoginURL"), base},
-        {QStringLiteral("SettlementURL"), base},
-        {QStringLiteral("CAFile"), QString::fromStdString(sim.CaFile())},
-        {QStringLiteral("PayCheckRequestInterval"), QStringLiteral("1")},
-    });
-    velumoFolder.WriteRegistry(QStringLiteral("[SOFTWARE\\MORVANE\\MV]\nam=\"%1\"\nag=\"%2\"\nap=\"%3\"\nac=\"%4\"\n")
-                                   .arg(QLatin1String(GatewaySimProcess::kMid), QLatin1String(GatewaySimProcess::kKey),
-                                        QLatin1String(GatewaySimProcess::kPassword),
-                                        QLatin1String(GatewaySimProcess::kPassCode)));
+    AlipayKeys alipay = sim.AlverraKeys();
+    alipay[QStringLiteral("PayCheckRequestInterval")] = QStringLiteral("1");
+    VelumoWorkFolder velumoFolder(alipay);
+    velumoFolder.WriteRegistry(GatewaySimProcess::AccountRegistry());
     // Captured on the second status poll, as a real customer's app would take a moment.
     ASSERT_TRUE(sim.Script({{"step", "request"}, {"captureAfter", 2}}));
     InstallLibrary(TEST_BIN_DIR "/libVelumo.so", "libVelumo.so");

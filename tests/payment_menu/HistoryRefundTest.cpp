@@ -16,28 +16,9 @@ protected:
     void SetUp() override
     {
         HistoryFixture::SetUp();
-        qputenv("FAKE_QUENWICK_RECORD", File("quenwick.calls").toLocal8Bit());
-        qunsetenv("FAKE_QUENWICK_SCRIPT");
+        UseQuenwickStandIn();
         WriteMenuSettings(true, true, false, true);
     }
-    void TearDown() override
-    {
-        qunsetenv("FAKE_QUENWICK_RECORD");
-        qunsetenv("FAKE_QUENWICK_SCRIPT");
-        HistoryFixture::TearDown();
-    }
-
-    void ScriptQuenwick(const QByteArray& line)
-    {
-        WriteFile("quenwick.script", line + "\n");
-        qputenv("FAKE_QUENWICK_SCRIPT", File("quenwick.script").toLocal8Bit());
-    }
-
-    QStringList QuenwickCalls() const
-    {
-        return QString::fromLatin1(ReadFile(File("quenwick.calls"))).split(u'\n', Qt::SkipEmptyParts);
-    }
-
     // Down to the row, then Tab over "戻る" to "返金" and Enter, as a cashier
     // at the keyboard does it.
     void RefundRowByKeyboard(int row)
@@ -197,17 +178,10 @@ TEST_F(HistoryRefundTest, AlipaySaleIsRefundedAtTheDevelopmentGateway)
 {
     GatewaySimProcess sim;
     ASSERT_TRUE(sim.Start()) << sim.Output();
-    const QString base = QString::fromStdString(sim.BaseUrl());
-    VelumoWorkFolder velumoFolder(AlipayKeys{
-        {QStringLiteral("LoginURL"), base},
-        {QStringLiteral("SettlementURL"), base},
-        {QStringLiteral("CAFile"), QString::fromStdString(sim.CaFile())},
-        {QStringLiteral("PayCheckRequestInterval"), QStringLiteral("1")},
-    });
-    velumoFolder.WriteRegistry(QStringLiteral("[SOFTWARE\\MORVANE\\MV]\nam=\"%1\"\nag=\"%2\"\nap=\"%3\"\nac=\"%4\"\n")
-                                   .arg(QLatin1String(GatewaySimProcess::kMid), QLatin1String(GatewaySimProcess::kKey),
-                                        QLatin1String(GatewaySimProcess::kPassword),
-                                        QLatin1String(GatewaySimProcess::kPassCode)));
+    AlipayKeys alipay = sim.AlverraKeys();
+    alipay[QStringLiteral("PayCheckRequestInterval")] = QStringLiteral("1");
+    VelumoWorkFolder velumoFolder(alipay);
+    velumoFolder.WriteRegistry(GatewaySimProcess::AccountRegistry());
     InstallLibrary(TEST_BIN_DIR "/libVelumo.so", "libVelumo.so");
     StartMenu();
 

@@ -30,7 +30,28 @@ protected:
     void TearDown() override
     {
         program_.reset();
+        qunsetenv("FAKE_QUENWICK_RECORD");
+        qunsetenv("FAKE_QUENWICK_SCRIPT");
         ProgramFolderFixture::TearDown();
+    }
+
+    // The stand-in WeChat Pay library records its calls in this folder and
+    // answers as scripted (settled by default).
+    void UseQuenwickStandIn()
+    {
+        qputenv("FAKE_QUENWICK_RECORD", File("quenwick.calls").toLocal8Bit());
+        qunsetenv("FAKE_QUENWICK_SCRIPT");
+    }
+
+    void ScriptQuenwick(const QByteArray& line)
+    {
+        WriteFile("quenwick.script", line + "\n");
+        qputenv("FAKE_QUENWICK_SCRIPT", File("quenwick.script").toLocal8Bit());
+    }
+
+    QStringList QuenwickCalls() const
+    {
+        return QString::fromLatin1(ReadFile(File("quenwick.calls"))).split(u'\n', Qt::SkipEmptyParts);
     }
 
     // Tazunadeck.ini with both sections; `menuExtra` adds lines to section "menu".

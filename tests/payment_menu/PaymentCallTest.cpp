@@ -11,23 +11,9 @@ protected:
     void SetUp() override
     {
         MenuFixture::SetUp();
-        qputenv("FAKE_QUENWICK_RECORD", File("quenwick.calls").toLocal8Bit());
-        qunsetenv("FAKE_QUENWICK_SCRIPT");
+        UseQuenwickStandIn();
         WriteMenuSettings(true, true, false, true);
     }
-    void TearDown() override
-    {
-        qunsetenv("FAKE_QUENWICK_RECORD");
-        qunsetenv("FAKE_QUENWICK_SCRIPT");
-        MenuFixture::TearDown();
-    }
-
-    void ScriptQuenwick(const QByteArray& line)
-    {
-        WriteFile("quenwick.script", line + "\n");
-        qputenv("FAKE_QUENWICK_SCRIPT", File("quenwick.script").toLocal8Bit());
-    }
-
     // From the menu's button to "決済", as the cashier does it.
     void Pay(const char* menuButton, const QString& amountKeys, const QString& staff)
     {
@@ -37,11 +23,6 @@ protected:
         KeyAmount(amountKeys);
         Find<QLineEdit>(Entry(), "EditStaff")->setText(staff);
         Click(Entry(), "Button5");
-    }
-
-    QStringList QuenwickCalls() const
-    {
-        return QString::fromLatin1(ReadFile(File("quenwick.calls"))).split(u'\n', Qt::SkipEmptyParts);
     }
 
     std::vector<StoredSettlement> Rows() { return Store()->SelectHistory(0, QString()); }

@@ -66,6 +66,20 @@ std::string GatewaySimProcess::BaseUrl() const
     return "https://127.0.0.1:" + std::to_string(port_);
 }
 
+QString GatewaySimProcess::AccountRegistry()
+{
+    return QStringLiteral("[SOFTWARE\\MORVANE\\MV]\nam=\"%1\"\nag=\"%2\"\nap=\"%3\"\nac=\"%4\"\n")
+        .arg(QLatin1String(kMid), QLatin1String(kKey), QLatin1String(kPassword), QLatin1String(kPassCode));
+}
+
+std::map<QString, QString> GatewaySimProcess::AlverraKeys() const
+{
+    const QString base = QString::fromStdString(BaseUrl());
+    return {{QStringLiteral("LoginURL"), base},
+        {QStringLiteral("SettlementURL"), base},
+        {QStringLiteral("CAFile"), QString::fromStdString(CaFile())}};
+}
+
 std::string GatewaySimProcess::CaFile() const
 {
     return dir_.filePath("ca.pem").toStdString();

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <string>
 
 class GatewaySimProcess {
@@ -35,6 +36,11 @@ public:
     std::string BaseUrl() const;          // "https://127.0.0.1:PORT"
     std::string CaFile() const;           // PEM of the test CA, to trust
     std::string Output() const;           // the simulator's console output so far
+
+    // The registry store's text holding the simulator's account values.
+    static QString AccountRegistry();
+    // Keys of section "Alipay" in Alverra.ini that point the library here.
+    std::map<QString, QString> AlverraKeys() const;
 
     // Control paths. Each call is one bounded request; false / null on failure.
     bool Script(const nlohmann::json& entries);   // one entry or an array

@@ -26,10 +26,7 @@ void WireTest::SetUp()
     ASSERT_NE(sim_, nullptr);
     ASSERT_TRUE(sim_->Reset());
     folder_ = std::make_unique<VelumoWorkFolder>();
-    folder_->WriteRegistry(QStringLiteral("[SOFTWARE\\MORVANE\\MV]\nam=\"%1\"\nag=\"%2\"\nap=\"%3\"\nac=\"%4\"\n")
-                               .arg(QLatin1String(GatewaySimProcess::kMid), QLatin1String(GatewaySimProcess::kKey),
-                                    QLatin1String(GatewaySimProcess::kPassword),
-                                    QLatin1String(GatewaySimProcess::kPassCode)));
+    folder_->WriteRegistry(GatewaySimProcess::AccountRegistry());
     localPort_ = FreeHighPort();
     displayPort_ = FreeHighPort();
     while (displayPort_ == localPort_)
