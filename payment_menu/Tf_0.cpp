@@ -5,6 +5,7 @@
 #include "Td_settlement.h"
 #include "Tf_1_3.h"
 #include "Tf_4_1.h"
+#include "style/EnterPresses.h"
 #include "style/PopupMessage.h"
 #include "settings/Tf_5_1.h"
 #include "history/Tf_5_2.h"
@@ -114,6 +115,7 @@ Tf_0::Tf_0(MenuProgram& program)
     PlaceContent();
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+    EnterPressesButtons(this);
     FormCreate();
 }
 

@@ -8,6 +8,7 @@
 #include "Td_settlement.h"
 #include "Tf_0.h"
 #include "crypto/Tf_1_4.h"
+#include "style/EnterPresses.h"
 
 #include "platform/DateFormat.h"
 #include "platform/Text.h"
@@ -125,10 +126,12 @@ Tf_1_3::Tf_1_3(MenuProgram& program)
 
     Button13 = new QPushButton(QStringLiteral("キャンセル"), this);
     Button13->setObjectName(QStringLiteral("Button13"));
-    Button13->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab (after the staff field) but not taken by a click, so
+    // that typed digits keep going to the amount after a mouse press.
+    Button13->setFocusPolicy(Qt::TabFocus);
     Button5 = new QPushButton(QStringLiteral("決済"), this);
     Button5->setObjectName(QStringLiteral("Button5"));
-    Button5->setFocusPolicy(Qt::NoFocus);
+    Button5->setFocusPolicy(Qt::TabFocus);
     connect(Button13, &QPushButton::clicked, this, &Tf_1_3::Button13Click);
     connect(Button5, &QPushButton::clicked, this, &Tf_1_3::Button5Click);
     auto* bottom = new QHBoxLayout;
@@ -144,6 +147,7 @@ Tf_1_3::Tf_1_3(MenuProgram& program)
 
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+    EnterPressesButtons(this);
     FormCreate();
 }
 

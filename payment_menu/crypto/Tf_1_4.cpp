@@ -9,6 +9,7 @@
 #include "PaymentLibraryCall.h"
 #include "Tf_0.h"
 #include "Tf_4_1.h"
+#include "style/EnterPresses.h"
 #include "style/ScreenStyle.h"
 
 #include "platform/DateFormat.h"
@@ -92,6 +93,7 @@ Tf_1_4::Tf_1_4(MenuProgram& program)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &Tf_1_4::Timer1Timer);
+    EnterPressesButtons(this);
 
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());

@@ -7,6 +7,7 @@
 #include "PaymentLibraryCall.h"
 #include "Td_settlement.h"
 #include "Tf_0.h"
+#include "style/EnterPresses.h"
 #include "style/PopupMessage.h"
 #include "style/ScreenStyle.h"
 
@@ -129,6 +130,7 @@ Tf_5_2::Tf_5_2(MenuProgram& program)
     ScreenStyle::Apply(this);
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+    EnterPressesButtons(this);
     FormCreate();
 }
 

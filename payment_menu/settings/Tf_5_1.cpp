@@ -10,6 +10,7 @@
 #include "settings/MenuSettingsFile.h"
 #include "settings/ReceiptTextFile.h"
 #include "settings/SwitchButton.h"
+#include "style/EnterPresses.h"
 #include "style/PopupMessage.h"
 #include "style/ScreenStyle.h"
 
@@ -113,6 +114,7 @@ Tf_5_1::Tf_5_1(MenuProgram& program)
         return platform::Elevation::RestartElevated(program, arguments);
     };
     openTouchKeyboard_ = [] { platform::TouchKeyboard::Show(); };
+    EnterPressesButtons(this);
 
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());

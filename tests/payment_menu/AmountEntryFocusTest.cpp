@@ -115,4 +115,36 @@ TEST_F(AmountEntryFocusTest, StaffFieldTakesTheKeysOnlyWhileItHasTheFocus)
     EXPECT_EQ(Staff()->text(), QStringLiteral("山田-1"));
 }
 
+// The whole road with the keyboard alone: Tab to the payment button and
+// Enter, the amount typed, Tab over the staff field and "キャンセル" to "決済",
+// Enter. Without the library file the payment stops at loading it.
+TEST_F(AmountEntryFocusTest, KeyboardAloneReachesThePayment)
+{
+    WriteMenuSettings(false, true);
+    StartMenu();
+    Menu()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Menu()));
+    const auto tabTo = [](const char* name) {
+        for (int i = 0; i < 12 && (!QApplication::focusWidget() || QApplication::focusWidget()->objectName() != QLatin1String(name)); ++i)
+            Type(Qt::Key_Tab);
+        return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String(name);
+    };
+    ASSERT_TRUE(tabTo("BtnAlipay"));
+    Type(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Entry()));
+
+    TypeText(QStringLiteral("1500"));
+    ASSERT_TRUE(tabTo("Button5"));
+    EXPECT_EQ(Entry()->Amount(), 1500);
+    Type(Qt::Key_Return);
+    EXPECT_TRUE(MemoText().contains(QStringLiteral("DLLの読み込みに失敗しました。"))) << MemoText().toStdString();
+
+    // Digits typed while a button holds the focus still go to the amount.
+    TypeText(QStringLiteral("0"));
+    EXPECT_EQ(Entry()->Amount(), 15000);
+    ASSERT_TRUE(tabTo("Button13"));
+    Type(Qt::Key_Return);
+    EXPECT_FALSE(Entry()->isVisible());
+}
+
 } // namespace
