@@ -1,7 +1,7 @@
 // The two exports that give a POS host access to the library's database
 // layer. They need no QApplication: nothing here touches a widget.
-#include "DBUtil.h"
-#include "WalletTable.h"
+#include "pos/DBUtil.h"
+#include "wallets/WalletTable.h"
 
 #include "shared/VelumoExports.h"
 

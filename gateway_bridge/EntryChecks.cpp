@@ -1,6 +1,6 @@
 #include "EntryChecks.h"
 
-#include "WalletTable.h"
+#include "wallets/WalletTable.h"
 
 #include <QRegularExpression>
 

@@ -1,10 +1,10 @@
 // The library's entry points for payments, refunds and the communication
 // test. Each call runs its dialog on the caller's thread and leaves nothing
 // of the library behind when it returns, so the host may unload it at once.
-#include "ConfirmRetry.h"
+#include "dialogs/ConfirmRetry.h"
 #include "EntryChecks.h"
-#include "Velumo.h"
-#include "WalletTable.h"
+#include "dialog/Velumo.h"
+#include "wallets/WalletTable.h"
 #include "platform/ApplicationScope.h"
 #include "platform/Text.h"
 

@@ -6,7 +6,7 @@
 // each round); the kept-connection rounds show what the handshake costs, and
 // the single request what the development gateway takes to answer.
 #include "GatewaySimProcess.h"
-#include "RequestManager.h"
+#include "gateway/RequestManager.h"
 #include "VelumoWorkFolder.h"
 
 #include "../support/Cashier.h"

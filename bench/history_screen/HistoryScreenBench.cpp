@@ -3,8 +3,8 @@
 // the same statement run bare through sqlite3, reading every column.
 //
 // Runs in a temporary folder; set TMPDIR to measure on another disk.
-#include "MenuProgram.h"
-#include "Td_settlement.h"
+#include "app/MenuProgram.h"
+#include "store/Td_settlement.h"
 #include "history/DayFilterEdit.h"
 #include "history/Tf_5_2.h"
 

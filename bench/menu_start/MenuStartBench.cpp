@@ -1,7 +1,7 @@
 // Menu start to first frame: the forms are created (settings read), the main
 // menu is shown (history tables made in a fresh folder) and painted once.
-#include "MenuProgram.h"
-#include "Tf_0.h"
+#include "app/MenuProgram.h"
+#include "menu/Tf_0.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

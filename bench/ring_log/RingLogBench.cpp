@@ -2,7 +2,7 @@
 // 122 bytes: the difference is the header read and rewrite, the time stamp
 // and the two locks that keep concurrent writers apart. The floor of the job
 // is the header read, two writes and the file lock taken and given back.
-#include "LogOutPut.h"
+#include "log/LogOutPut.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 // history filtered by kind and day, as the history screen does.
 //
 // Runs in a temporary folder; set TMPDIR to measure on another disk.
-#include "Td_settlement.h"
+#include "store/Td_settlement.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,11 +4,11 @@
 #include "crypto/NoticeBrowser.h"
 #include "crypto/QrBitmap.h"
 
-#include "AmountText.h"
-#include "MenuProgram.h"
-#include "PaymentLibraryCall.h"
-#include "Tf_0.h"
-#include "Tf_4_1.h"
+#include "amount/AmountText.h"
+#include "app/MenuProgram.h"
+#include "amount/PaymentLibraryCall.h"
+#include "menu/Tf_0.h"
+#include "display/Tf_4_1.h"
 #include "style/EnterPresses.h"
 #include "style/ScreenStyle.h"
 

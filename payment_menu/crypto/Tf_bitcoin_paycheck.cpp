@@ -3,12 +3,12 @@
 #include "crypto/CoinvaneLibrary.h"
 #include "crypto/Tf_1_4.h"
 
-#include "MenuProgram.h"
-#include "PaymentLibraryCall.h"
-#include "SettlementRecording.h"
-#include "SettlementRow.h"
-#include "Td_settlement.h"
-#include "Tf_0.h"
+#include "app/MenuProgram.h"
+#include "amount/PaymentLibraryCall.h"
+#include "amount/SettlementRecording.h"
+#include "store/SettlementRow.h"
+#include "store/Td_settlement.h"
+#include "menu/Tf_0.h"
 
 #include "platform/DateFormat.h"
 

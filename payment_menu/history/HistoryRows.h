@@ -4,7 +4,7 @@
 // over a large history stays quick.
 #pragma once
 
-#include "SettlementRow.h"
+#include "store/SettlementRow.h"
 
 #include <QRect>
 #include <QString>

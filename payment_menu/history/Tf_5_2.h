@@ -2,8 +2,8 @@
 // refunds a paid WeChat Pay or Alipay row through the library that took it.
 #pragma once
 
-#include "PaymentLibraryCall.h"
-#include "SettlementRow.h"
+#include "amount/PaymentLibraryCall.h"
+#include "store/SettlementRow.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "settings/ReceiptTextFile.h"
 
-#include "TextFileLines.h"
+#include "receipts/TextFileLines.h"
 
 #include "platform/AtomicWrite.h"
 

@@ -2,8 +2,8 @@
 // registry store, the elevated restart, and the start-up entries.
 #include "settings/Tf_5_1.h"
 
-#include "MenuProgram.h"
-#include "Tf_0.h"
+#include "app/MenuProgram.h"
+#include "menu/Tf_0.h"
 #include "settings/AccountValues.h"
 #include "settings/CoinvaneIni.h"
 #include "settings/SalesInstallDir.h"

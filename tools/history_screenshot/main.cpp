@@ -1,8 +1,8 @@
 // Renders the history screen with a day of sample rows, one of them chosen,
 // into a PNG: history_screenshot [output.png] (default docs/history-screen.png
 // below the current folder). Works without a display.
-#include "MenuProgram.h"
-#include "Td_settlement.h"
+#include "app/MenuProgram.h"
+#include "store/Td_settlement.h"
 #include "history/Tf_5_2.h"
 
 #include "platform/DateFormat.h"

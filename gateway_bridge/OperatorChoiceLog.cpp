@@ -1,9 +1,0 @@
-#include "OperatorChoiceLog.h"
-
-#include "Velumo.h"
-
-void LogOperatorChoice(const QString& screenName, const QString& caption)
-{
-    if (frmVelumo)
-        frmVelumo->WriteLog(screenName + QStringLiteral("で「") + caption + QStringLiteral("」を選択しました"), LogInfo);
-}

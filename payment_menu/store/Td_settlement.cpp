@@ -1,0 +1,219 @@
+#include "store/Td_settlement.h"
+
+#include "platform/Thread.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+
+const char kCreateSettlement[] =
+    "create table if not exists settlement (seq_no INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "settlement_type INTEGER,"
+    "settlement_date TEXT,"
+    "tracking_id TEXT,"
+    "amount_yen TEXT,"
+    "amount_base TEXT, "
+    "currency_rate TEXT,"
+    "status INTEGER,"
+    "staff TEXT,"
+    "remarks TEXT,"
+    "coordinated BOOL);";
+
+const char kInsert[] =
+    "insert into settlement (settlement_type,settlement_date,tracking_id,amount_yen,amount_base,"
+    "currency_rate,status,staff,remarks,coordinated) values (:type,:date,:tracking,:yen,:base,:rate,"
+    ":status,:staff,:remarks,:coordinated);";
+
+StoredSettlement ReadStored(const platform::SqliteStatement& q)
+{
+    StoredSettlement s;
+    s.seqNo = q.Int64("seq_no");
+    s.row.type = q.Int("settlement_type");
+    s.row.date = q.Text("settlement_date");
+    s.row.tracking = q.Text("tracking_id");
+    s.row.yen = q.Text("amount_yen");
+    s.row.base = q.Text("amount_base");
+    s.row.rate = q.Text("currency_rate");
+    s.row.status = q.Int("status");
+    s.row.staff = q.Text("staff");
+    s.row.remarks = q.Text("remarks");
+    s.row.coordinated = q.Bool("coordinated");
+    return s;
+}
+
+// A day typed into the filter is matched as a plain prefix: wildcards in it
+// must not widen the match.
+QString LikePrefix(const QString& day)
+{
+    QString escaped;
+    for (const QChar c : day) {
+        if (c == u'%' || c == u'_' || c == u'\\')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return escaped + u'%';
+}
+
+} // namespace
+
+Td_settlement::Td_settlement(const QString& programFolder, QObject* parent)
+    : QObject(parent)
+    , programFolder_(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
+{
+    setObjectName(QStringLiteral("d_settlement"));
+}
+
+Td_settlement::~Td_settlement()
+{
+    platform::ReleaseSynchronizeFor(this);
+}
+
+QString Td_settlement::DatabasePath() const
+{
+    return QDir(programFolder_).filePath(QStringLiteral("settlement.db"));
+}
+
+void Td_settlement::FDConnBeforeConnect()
+{
+    conn_.Open(DatabasePath());
+}
+
+platform::SqliteDatabase& Td_settlement::FDConn()
+{
+    if (!conn_.IsOpen())
+        FDConnBeforeConnect();
+    return conn_;
+}
+
+void Td_settlement::EnsureSchema()
+{
+    platform::SqliteDatabase& db = FDConn();
+    // One immediate transaction: a file another program holds fails here as
+    // busy instead of being taken for a file without tables.
+    platform::SqliteTransaction tx(db);
+    auto exists = db.Prepare(QStringLiteral("select count(*) as n from sqlite_master where type='table' and name=:name"));
+    exists.BindText(":name", QStringLiteral("version"));
+    exists.Next();
+    const bool hasVersion = exists.Int64("n") > 0;
+    exists.Reset();
+    if (!hasVersion) {
+        db.Execute(QStringLiteral("create table version (version text);"));
+        db.Execute(QStringLiteral("insert into version values ('1.0.0');"));
+    }
+    db.Execute(QString::fromLatin1(kCreateSettlement));
+    tx.Commit();
+}
+
+int Td_settlement::InsertSettlement(int type, const QString& date, const QString& tracking, const QString& yen,
+    const QString& base, const QString& rate, int status, const QString& staff, const QString& remarks,
+    bool coordinated)
+{
+    return InsertSettlement(SettlementRow{type, date, tracking, yen, base, rate, status, staff, remarks, coordinated});
+}
+
+int Td_settlement::InsertSettlement(const SettlementRow& row)
+{
+    if (platform::IsUiThread())
+        return InsertOnUiThread(row);
+    int result = -1;
+    if (!platform::Synchronize([&] { result = InsertOnUiThread(row); }, this))
+        lastError_ = QStringLiteral("the history store was closed before the row could be written");
+    return result;
+}
+
+int Td_settlement::InsertOnUiThread(const SettlementRow& row)
+{
+    lastError_.clear();
+    try {
+        auto insert = FDConn().Prepare(QString::fromLatin1(kInsert));
+        insert.BindInt(":type", row.type)
+            .BindText(":date", row.date)
+            .BindText(":tracking", row.tracking)
+            .BindText(":yen", row.yen)
+            .BindText(":base", row.base)
+            .BindText(":rate", row.rate)
+            .BindInt(":status", row.status)
+            .BindText(":staff", row.staff)
+            .BindText(":remarks", row.remarks)
+            // The file has always held -1 for true.
+            .BindInt(":coordinated", row.coordinated ? -1 : 0);
+        insert.Execute();
+    } catch (const platform::SqliteError& e) {
+        lastError_ = QString::fromStdString(e.what());
+        return -1;
+    }
+    PrintAfterWrite(row);
+    return 0;
+}
+
+int Td_settlement::UpdateSettlementStatus(int seqNo, int status, const QString& remarks)
+{
+    lastError_.clear();
+    std::optional<StoredSettlement> stored;
+    try {
+        stored = SelectSettlement(seqNo);
+        if (!stored) {
+            lastError_ = QStringLiteral("no settlement with seq_no %1").arg(seqNo);
+            return -1;
+        }
+        auto update = FDConn().Prepare(
+            QStringLiteral("update settlement set status=:status ,remarks=:remarks where seq_no=:seq_no;"));
+        update.BindInt(":status", status).BindText(":remarks", remarks).BindInt64(":seq_no", seqNo);
+        update.Execute();
+    } catch (const platform::SqliteError& e) {
+        lastError_ = QString::fromStdString(e.what());
+        return -1;
+    }
+    if (status == ssRefunded) {
+        SettlementRow row = stored->row;
+        row.status = status;
+        row.remarks = remarks;
+        PrintAfterWrite(row);
+    }
+    return 0;
+}
+
+void Td_settlement::PrintAfterWrite(const SettlementRow& row)
+{
+    // The row is written; a receipt that fails must not make it look unwritten.
+    try {
+        PrintReceipt(row);
+    } catch (const std::exception& e) {
+        qWarning("receipt not printed: %s", e.what());
+    }
+}
+
+ReceiptOutcome Td_settlement::PrintReceipt(const SettlementRow& row)
+{
+    return ::PrintReceipt(programFolder_, row);
+}
+
+std::vector<StoredSettlement> Td_settlement::SelectHistory(int typeFilter, const QString& day)
+{
+    QString sql = QStringLiteral("select * from settlement where 1=1");
+    if (typeFilter > 0)
+        sql += QStringLiteral(" and settlement_type = :type");
+    if (!day.isEmpty())
+        sql += QStringLiteral(" and settlement_date like :day escape '\\'");
+    sql += QStringLiteral(" order by seq_no asc");
+
+    auto select = FDConn().Prepare(sql);
+    if (typeFilter > 0)
+        select.BindInt(":type", typeFilter);
+    if (!day.isEmpty())
+        select.BindText(":day", LikePrefix(day));
+    std::vector<StoredSettlement> rows;
+    while (select.Next())
+        rows.push_back(ReadStored(select));
+    return rows;
+}
+
+std::optional<StoredSettlement> Td_settlement::SelectSettlement(std::int64_t seqNo)
+{
+    auto select = FDConn().Prepare(QStringLiteral("select * from settlement where seq_no=:seq_no"));
+    select.BindInt64(":seq_no", seqNo);
+    if (!select.Next())
+        return std::nullopt;
+    return ReadStored(select);
+}

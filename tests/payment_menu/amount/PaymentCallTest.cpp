@@ -1,0 +1,149 @@
+// The amount entry's calls into the payment libraries, with the stand-in
+// WeChat Pay library and a library file without entry points.
+#include "fixtures/MenuFixture.h"
+
+#include "platform/Text.h"
+
+namespace {
+
+class PaymentCallTest : public MenuFixture {
+protected:
+    void SetUp() override
+    {
+        MenuFixture::SetUp();
+        UseQuenwickStandIn();
+        WriteMenuSettings(true, true, false, true);
+    }
+    // From the menu's button to "決済", as the cashier does it.
+    void Pay(const char* menuButton, const QString& amountKeys, const QString& staff)
+    {
+        StartMenu();
+        Click(Menu(), menuButton);
+        ASSERT_TRUE(Entry()->isVisible());
+        KeyAmount(amountKeys);
+        Find<QLineEdit>(Entry(), "EditStaff")->setText(staff);
+        Click(Entry(), "Button5");
+    }
+
+    std::vector<StoredSettlement> Rows() { return Store()->SelectHistory(0, QString()); }
+};
+
+TEST_F(PaymentCallTest, SettledWeChatPayBecomesARowAReceiptAndThePopup)
+{
+    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+    ScriptQuenwick("settle 1500 42");
+    Pay("BtnWechatpay", QStringLiteral("1500"), QStringLiteral("山田"));
+
+    // The staff name reaches the library in code page 932.
+    const QByteArray staffHex = platform::Text::ToCp932(QStringLiteral("山田")).toHex();
+    EXPECT_EQ(staffHex, QByteArray("8e529363"));
+    EXPECT_EQ(QuenwickCalls(), QStringList{QStringLiteral("amount=1500 display=0 training=0 staff=") + QString::fromLatin1(staffHex)});
+    EXPECT_FALSE(IsMapped(File("libQuenwick.so")));
+
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].row, (SettlementRow{stWeChatPay, QStringLiteral("2022/11/24 12:34:56"), QString(),
+                               QStringLiteral("1500"), QString(), QString(), ssPaid, QStringLiteral("山田"), QString(), false}));
+    EXPECT_EQ(ReceiptFiles(), QStringList{QStringLiteral("Receipt20221124123456.txt")});
+
+    EXPECT_FALSE(Entry()->isVisible());
+    EXPECT_TRUE(PopupShown());
+    EXPECT_EQ(PopupText(), QStringLiteral("決済が完了しました。"));
+    EXPECT_TRUE(MemoText().startsWith(QStringLiteral("処理成功\n決済金額:1500\nレコードID：42"))) << MemoText().toStdString();
+}
+
+TEST_F(PaymentCallTest, RefundAmountGoesNegativeAndIsRecordedAsReturned)
+{
+    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+    ScriptQuenwick("settle -1500 -1");
+    Pay("BtnWechatpay", QStringLiteral("-1500"), QString());
+
+    EXPECT_EQ(QuenwickCalls(), QStringList{QStringLiteral("amount=-1500 display=0 training=0 staff=")});
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].row.yen, QStringLiteral("-1500"));
+    EXPECT_EQ(rows[0].row.status, ssPaid);
+    // No record id from the library: the line has no record part.
+    EXPECT_EQ(MemoText(), QStringLiteral("処理成功\n決済金額:-1500"));
+}
+
+// Nothing settled, whether the library says so or leaves the record as it
+// found it: no row, no receipt, the entry stays open for another try.
+TEST_F(PaymentCallTest, UnsettledResultWritesNothingAndKeepsTheEntry)
+{
+    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+    for (const QByteArray& script : {QByteArray("cancel"), QByteArray("untouched")}) {
+        SCOPED_TRACE(script.constData());
+        ScriptQuenwick(script);
+        Pay("BtnWechatpay", QStringLiteral("800"), QStringLiteral("O'Neil"));
+
+        EXPECT_EQ(MemoText(), QStringLiteral("処理失敗orキャンセル"));
+        EXPECT_TRUE(Rows().empty());
+        EXPECT_TRUE(ReceiptFiles().isEmpty());
+        EXPECT_TRUE(Entry()->isVisible());
+        EXPECT_EQ(Entry()->KeyedDigits(), QStringLiteral("800"));
+        EXPECT_FALSE(PopupShown());
+        EXPECT_FALSE(IsMapped(File("libQuenwick.so")));
+        program_.reset();
+    }
+}
+
+struct LoadFailureCase {
+    const char* menuButton;
+    const char* libraryFile;
+    bool install; // false: no file at all
+    const char* message;
+};
+
+class LoadFailureTest : public PaymentCallTest, public ::testing::WithParamInterface<LoadFailureCase> {};
+
+TEST_P(LoadFailureTest, TellsTheCashierAndUnloads)
+{
+    const LoadFailureCase& c = GetParam();
+    if (c.install)
+        InstallLibrary(FAKE_NOENTRY_LIBRARY, c.libraryFile);
+    Pay(c.menuButton, QStringLiteral("100"), QString());
+
+    EXPECT_EQ(MemoText(), QString::fromUtf8(c.message));
+    EXPECT_TRUE(Entry()->isVisible());
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_FALSE(IsMapped(File(c.libraryFile)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, LoadFailureTest,
+    ::testing::Values(LoadFailureCase{"BtnWechatpay", "libQuenwick.so", false, "DLLの読み込みに失敗しました。"},
+        LoadFailureCase{"BtnWechatpay", "libQuenwick.so", true, "関数のアドレスの取得に失敗しました。"},
+        LoadFailureCase{"BtnAlipay", "libVelumo.so", false, "DLLの読み込みに失敗しました。"},
+        LoadFailureCase{"BtnAlipay", "libVelumo.so", true, "関数のアドレスの取得に失敗しました。"}));
+
+TEST_F(PaymentCallTest, ZeroAmountOnlyAsksForTheAmount)
+{
+    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+    Pay("BtnWechatpay", QString(), QString());
+
+    EXPECT_EQ(MemoText(), QStringLiteral("決済する金額を入力してください。"));
+    EXPECT_TRUE(QuenwickCalls().isEmpty());
+}
+
+// The money is taken even when the history file refuses the row: the cashier
+// is told the amount, and the customer still gets the receipt.
+TEST_F(PaymentCallTest, SettledPaymentThatCannotBeRecordedIsToldToTheCashier)
+{
+    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+    ScriptQuenwick("settle 3000 -1");
+    StartMenu();
+    Store()->FDConn().Execute(QStringLiteral("drop table settlement"));
+    MessageBoxAnswerer answerer;
+    Click(Menu(), "BtnWechatpay");
+    KeyAmount(QStringLiteral("3000"));
+    Click(Entry(), "Button5");
+
+    ASSERT_EQ(answerer.Texts().size(), 1);
+    EXPECT_TRUE(answerer.Texts()[0].contains(QStringLiteral("決済履歴に記録できませんでした")));
+    EXPECT_TRUE(answerer.Texts()[0].contains(QStringLiteral("決済金額:3000")));
+    EXPECT_EQ(ReceiptFiles(), QStringList{QStringLiteral("Receipt20221124123456.txt")});
+    EXPECT_FALSE(Entry()->isVisible());
+    EXPECT_EQ(PopupText(), QStringLiteral("決済が完了しました。"));
+}
+
+} // namespace

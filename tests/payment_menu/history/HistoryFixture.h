@@ -1,0 +1,87 @@
+// The history screen over a throwaway program folder: rows written straight
+// into the history file, the screen opened from the main menu's button, rows
+// chosen and buttons pressed as the cashier does it.
+#pragma once
+
+#include "fixtures/MenuFixture.h"
+
+#include "history/DayFilterEdit.h"
+#include "history/HistoryRows.h"
+#include "history/Tf_5_2.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+struct SeedRow {
+    int type;
+    const char* date;
+    const char* tracking;
+    const char* yen;
+    int status;
+};
+
+class HistoryFixture : public MenuFixture {
+protected:
+    // Rows as the history file holds them, in seq_no order from 1.
+    void Seed(std::initializer_list<SeedRow> rows)
+    {
+        for (const SeedRow& r : rows) {
+            auto insert = Store()->FDConn().Prepare(QStringLiteral(
+                "insert into settlement (settlement_type,settlement_date,tracking_id,amount_yen,amount_base,"
+                "currency_rate,status,staff,remarks,coordinated) values (:type,:date,:tracking,:yen,'','',:status,"
+                "'','',0)"));
+            insert.BindInt(":type", r.type)
+                .BindText(":date", QString::fromUtf8(r.date))
+                .BindText(":tracking", QString::fromUtf8(r.tracking))
+                .BindText(":yen", QString::fromUtf8(r.yen))
+                .BindInt(":status", r.status);
+            insert.Execute();
+        }
+    }
+
+    // The main menu's "決済履歴", with the screen made the active window so
+    // that keys reach its focused control.
+    void OpenHistory()
+    {
+        Click(Menu(), "Button5");
+        ASSERT_TRUE(History()->isVisible());
+        QApplication::setActiveWindow(History());
+    }
+
+    Tf_5_2* History() const { return program_->f_5_2; }
+    QListWidget* List() { return Find<QListWidget>(History(), "ListBox1"); }
+    QPushButton* RefundButton() { return Find<QPushButton>(History(), "Button3"); }
+    QComboBox* KindFilter() { return Find<QComboBox>(History(), "ComboBox1"); }
+    DayFilterEdit* DayFilter() { return Find<DayFilterEdit>(History(), "DateEdit1"); }
+
+    std::vector<qint64> ListedSeqNos()
+    {
+        std::vector<qint64> seqNos;
+        for (int i = 0; i < List()->count(); ++i)
+            seqNos.push_back(HistoryRows::SeqNo(List()->item(i)));
+        return seqNos;
+    }
+
+    QStringList CellTexts(int row) { return List()->item(row)->data(HistoryRows::CellTextsRole).toStringList(); }
+
+    // A mouse click on a listed row.
+    void ClickRow(int row)
+    {
+        QListWidget* list = List();
+        const QRect rect = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    }
+
+    // A key as the keyboard sends it: to whichever control has the focus.
+    void PressKey(int key)
+    {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, static_cast<Qt::Key>(key));
+    }
+
+    QString HistoryPopupText() { return Find<QLabel>(History(), "LblPopup")->text(); }
+    bool HistoryPopupShown() { return Find<QWidget>(History(), "Popup1")->isVisible(); }
+};

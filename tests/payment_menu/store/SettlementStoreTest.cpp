@@ -1,0 +1,246 @@
+#include "fixtures/ProgramFolderFixture.h"
+#include "store/Td_settlement.h"
+
+#include "platform/SqliteDatabase.h"
+#include "platform/Thread.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+const char kVersionSql[] = "CREATE TABLE version (version text)";
+const char kSettlementSql[] =
+    "CREATE TABLE settlement (seq_no INTEGER PRIMARY KEY AUTOINCREMENT,settlement_type INTEGER,"
+    "settlement_date TEXT,tracking_id TEXT,amount_yen TEXT,amount_base TEXT, currency_rate TEXT,"
+    "status INTEGER,staff TEXT,remarks TEXT,coordinated BOOL)";
+
+SettlementRow Row(int type, const QString& date, const QString& staff = QString())
+{
+    SettlementRow row;
+    row.type = type;
+    row.date = date;
+    row.tracking = type == stAlipay ? QStringLiteral("202211241234") : QString();
+    row.yen = QStringLiteral("1200");
+    row.status = ssPaid;
+    row.staff = staff;
+    return row;
+}
+
+class SettlementStoreTest : public ProgramFolderFixture {
+protected:
+    // What is in the file, read over a connection of its own.
+    QStringList Query(const QString& sql, const char* column)
+    {
+        platform::SqliteDatabase db;
+        db.Open(File("settlement.db"));
+        auto q = db.Prepare(sql);
+        QStringList values;
+        while (q.Next())
+            values << q.Text(column);
+        return values;
+    }
+    QStringList Schema()
+    {
+        return Query(QStringLiteral("select sql from sqlite_master where type='table' and name<>'sqlite_sequence' order by name"),
+            "sql");
+    }
+};
+
+} // namespace
+
+TEST_F(SettlementStoreTest, FreshFileGetsBothTablesAndTheVersionRow)
+{
+    {
+        Td_settlement store(folder_);
+        store.EnsureSchema();
+        EXPECT_EQ(store.DatabasePath(), File("settlement.db"));
+    }
+    EXPECT_EQ(Schema(), (QStringList{kSettlementSql, kVersionSql}));
+    EXPECT_EQ(Query(QStringLiteral("select version from version"), "version"), QStringList{"1.0.0"});
+}
+
+TEST_F(SettlementStoreTest, ExistingFileIsUsedAsItIs)
+{
+    {
+        Td_settlement first(folder_);
+        first.EnsureSchema();
+        ASSERT_EQ(first.InsertSettlement(Row(stAlipay, QStringLiteral("2022/11/24 12:34:56"))), 0);
+    }
+    Td_settlement second(folder_);
+    second.EnsureSchema();
+    EXPECT_EQ(Query(QStringLiteral("select version from version"), "version"), QStringList{"1.0.0"});
+    EXPECT_EQ(second.SelectHistory(0, QString()).size(), 1u);
+}
+
+TEST_F(SettlementStoreTest, MissingHistoryTableIsCreatedBesideAReadableVersion)
+{
+    {
+        platform::SqliteDatabase db;
+        db.Open(File("settlement.db"));
+        db.Execute(QStringLiteral("create table version (version text); insert into version values ('0.9');"));
+    }
+    Td_settlement store(folder_);
+    store.EnsureSchema();
+    EXPECT_EQ(Query(QStringLiteral("select version from version"), "version"), QStringList{"0.9"});
+    EXPECT_EQ(store.InsertSettlement(Row(stWeChatPay, QStringLiteral("2022/11/24 12:34:56"))), 0);
+}
+
+TEST_F(SettlementStoreTest, DamagedFileIsReportedAndNeverReplaced)
+{
+    const QByteArray garbage(8192, 'x');
+    WriteFile("settlement.db", garbage);
+    Td_settlement store(folder_);
+    EXPECT_THROW(store.EnsureSchema(), platform::SqliteError);
+    EXPECT_EQ(store.InsertSettlement(Row(stAlipay, QStringLiteral("2022/11/24 12:34:56"))), -1);
+    EXPECT_FALSE(store.LastError().isEmpty());
+    EXPECT_EQ(ReadFile(File("settlement.db")), garbage);
+}
+
+TEST_F(SettlementStoreTest, RowsAreStoredExactlyAsGiven)
+{
+    Td_settlement store(folder_);
+    store.EnsureSchema();
+    SettlementRow bitcoin = Row(stBitcoin, QStringLiteral("2022/11/24 12:34:56"), QStringLiteral("山田\u3000太郎"));
+    bitcoin.tracking = QStringLiteral("pay_'x'");
+    bitcoin.base = QStringLiteral("0.00012345");
+    bitcoin.rate = QStringLiteral("2,900,000");
+    const SettlementRow rows[] = {
+        Row(stAlipay, QStringLiteral("2022/11/24 12:34:56"), QStringLiteral("O'Neil")),
+        Row(stWeChatPay, QStringLiteral("2022/11/24 12:34:56"), QStringLiteral("'); drop table settlement; --")),
+        bitcoin,
+    };
+    for (const SettlementRow& row : rows)
+        ASSERT_EQ(store.InsertSettlement(row), 0) << store.LastError().toStdString();
+
+    const std::vector<StoredSettlement> stored = store.SelectHistory(0, QString());
+    ASSERT_EQ(stored.size(), 3u);
+    for (size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(stored[i].seqNo, static_cast<std::int64_t>(i + 1)) << "same second, consecutive numbers";
+        EXPECT_EQ(stored[i].row, rows[i]);
+    }
+    EXPECT_EQ(Query(QStringLiteral("select coordinated from settlement"), "coordinated"), (QStringList{"0", "0", "0"}));
+}
+
+TEST_F(SettlementStoreTest, UnwritableRowIsReportedToTheCaller)
+{
+    Td_settlement store(folder_); // no schema: the table is missing
+    EXPECT_EQ(store.InsertSettlement(Row(stAlipay, QStringLiteral("2022/11/24 12:34:56"))), -1);
+    EXPECT_TRUE(store.LastError().contains(QStringLiteral("settlement"))) << store.LastError().toStdString();
+    EXPECT_EQ(store.UpdateSettlementStatus(1, ssRefunded, QStringLiteral("x")), -1);
+}
+
+TEST_F(SettlementStoreTest, RefundChangesOnlyStatusAndRemarksOfItsRow)
+{
+    Td_settlement store(folder_);
+    store.EnsureSchema();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(store.InsertSettlement(Row(stAlipay, QStringLiteral("2022/11/24 10:00:0%1").arg(i))), 0);
+    const std::vector<StoredSettlement> before = store.SelectHistory(0, QString());
+
+    WritePrintSettings(true);
+    SetClock(kThursday.addSecs(60));
+    const QString remarks = QStringLiteral("返金日：2022/11/24 12:35:56");
+    ASSERT_EQ(store.UpdateSettlementStatus(2, ssRefunded, remarks), 0) << store.LastError().toStdString();
+
+    const std::vector<StoredSettlement> after = store.SelectHistory(0, QString());
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[2], before[2]);
+    StoredSettlement expected = before[1];
+    expected.row.status = ssRefunded;
+    expected.row.remarks = remarks;
+    EXPECT_EQ(after[1], expected);
+
+    const QByteArray refundReceipt = ReadFile(File("tmp/Receipt20221124123556.txt"));
+    EXPECT_TRUE(refundReceipt.contains("\x95\xD4\x8B\xE0\r\n")) << "category 返金";
+    EXPECT_TRUE(refundReceipt.contains("202211241234\r\n"));
+}
+
+TEST_F(SettlementStoreTest, StatusChangeWithoutRefundPrintsNothing)
+{
+    Td_settlement store(folder_);
+    store.EnsureSchema();
+    ASSERT_EQ(store.InsertSettlement(Row(stWeChatPay, QStringLiteral("2022/11/24 12:34:56"))), 0);
+    WritePrintSettings(true);
+    EXPECT_EQ(store.UpdateSettlementStatus(1, ssCancelled, QString()), 0);
+    EXPECT_EQ(store.SelectSettlement(1)->row.status, ssCancelled);
+    EXPECT_TRUE(ReceiptFiles().isEmpty());
+}
+
+TEST_F(SettlementStoreTest, RefundOfAMissingRowFailsAndPrintsNothing)
+{
+    WritePrintSettings(true);
+    Td_settlement store(folder_);
+    store.EnsureSchema();
+    EXPECT_EQ(store.UpdateSettlementStatus(42, ssRefunded, QStringLiteral("返金日：")), -1);
+    EXPECT_FALSE(store.LastError().isEmpty());
+    EXPECT_TRUE(ReceiptFiles().isEmpty());
+}
+
+TEST_F(SettlementStoreTest, ReceiptTroubleDoesNotUnwriteTheRow)
+{
+    WritePrintSettings(true);
+    WriteFile("tmp", "a file where the folder should be");
+    Td_settlement store(folder_);
+    store.EnsureSchema();
+    EXPECT_EQ(store.InsertSettlement(Row(stAlipay, QStringLiteral("2022/11/24 12:34:56"))), 0);
+    EXPECT_TRUE(store.SelectSettlement(1).has_value());
+}
+
+TEST_F(SettlementStoreTest, HistoryFiltersByKindAndDay)
+{
+    Td_settlement store(folder_);
+    store.EnsureSchema();
+    const SettlementRow rows[] = {
+        Row(stAlipay, QStringLiteral("2022/11/23 23:59:59")),
+        Row(stWeChatPay, QStringLiteral("2022/11/24 00:00:00")),
+        Row(stAlipay, QStringLiteral("2022/11/24 12:00:00")),
+        Row(stBitcoin, QStringLiteral("2022/11/24 13:00:00")),
+    };
+    for (const SettlementRow& row : rows)
+        ASSERT_EQ(store.InsertSettlement(row), 0);
+
+    struct Case {
+        int type;
+        QString day;
+        std::vector<std::int64_t> seqNos;
+    };
+    const Case cases[] = {
+        {0, QString(), {1, 2, 3, 4}},
+        {-1, QStringLiteral("2022/11/24"), {2, 3, 4}},
+        {stAlipay, QString(), {1, 3}},
+        {stAlipay, QStringLiteral("2022/11/24"), {3}},
+        {stBitcoin, QStringLiteral("2022/11/23"), {}},
+        // Wildcards typed into the day match only themselves.
+        {0, QStringLiteral("%"), {}},
+        {0, QStringLiteral("2022/11/2_"), {}},
+        {0, QStringLiteral("' or 1=1 --"), {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::int64_t> found;
+        for (const StoredSettlement& s : store.SelectHistory(c.type, c.day))
+            found.push_back(s.seqNo);
+        EXPECT_EQ(found, c.seqNos) << "type " << c.type << " day " << c.day.toStdString();
+    }
+    EXPECT_FALSE(store.SelectSettlement(99).has_value());
+}
+
+TEST_F(SettlementStoreTest, InsertFromAWorkerIsHandedToTheWaitingUiThread)
+{
+    Td_settlement store(folder_);
+    store.EnsureSchema();
+    std::atomic<bool> done{false};
+    std::atomic<int> result{1};
+    std::thread worker([&] {
+        result = store.InsertSettlement(Row(stBitcoin, QStringLiteral("2022/11/24 12:34:56")));
+        done = true;
+    });
+    // Bounded, so that a hand-over that never happens fails instead of hanging.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    platform::WaitServingSynchronize([&] { return done.load() || std::chrono::steady_clock::now() > deadline; });
+    ASSERT_TRUE(done.load()) << "the worker's insertion was never served";
+    worker.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(store.SelectHistory(stBitcoin, QString()).size(), 1u);
+}
