@@ -89,14 +89,23 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, const Atom
 {
     if (!CanWriteFileAtomically(path, options.createFolder))
         return false;
-    const QString target = resolveTarget(path);
+    struct stat link {};
+    if (options.refuseLink && ::lstat(QFile::encodeName(path).constData(), &link) == 0 && S_ISLNK(link.st_mode))
+        return false;
+    // Refusing links, the rename below replaces whatever lies at the path
+    // itself, even a link put there after the check.
+    const QString target = options.refuseLink ? QFileInfo(path).absoluteFilePath() : resolveTarget(path);
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
     if (options.createFolder && !QDir().mkpath(folder))
         return false;
 
     struct stat existing {};
-    const bool replacing = ::stat(QFile::encodeName(target).constData(), &existing) == 0;
+    const QByteArray targetName = QFile::encodeName(target);
+    const bool replacing = (options.refuseLink ? ::lstat(targetName.constData(), &existing)
+                                               : ::stat(targetName.constData(), &existing))
+            == 0
+        && S_ISREG(existing.st_mode);
 
     int fd = -1;
     QString temp;
@@ -123,6 +132,8 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, const Atom
             }
         }
         ok = ::fchmod(fd, mode) == 0;
+    } else if (options.newFileGroup != gid_t(-1)) {
+        ok = ::fchown(fd, uid_t(-1), options.newFileGroup) == 0 && ::fchmod(fd, options.newFileMode) == 0;
     }
     ok = ok && writeAll(fd, data) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;

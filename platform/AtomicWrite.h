@@ -17,12 +17,18 @@ struct AtomicWriteOptions {
     bool createFolder = false;
     // Keep a replaced file private: its "others" permission bits are dropped.
     bool neverWorldReadable = false;
+    // Group of a file that did not exist yet; -1 leaves the process's own.
+    gid_t newFileGroup = gid_t(-1);
+    // Refuse a path that is a symbolic link instead of following it: for a
+    // file in a folder that someone else could plant a link in.
+    bool refuseLink = false;
 };
 
 // Writes `data` to `path` atomically. An existing file keeps its mode and,
 // where the process may, its owner and group; a symbolic link is followed, so
 // the file it names is replaced and the link stays. False when the file or
-// its folder cannot be written (a read-only file is never replaced).
+// its folder cannot be written (a read-only file is never replaced), and for
+// a link when options.refuseLink.
 bool WriteFileAtomically(const QString& path, const QByteArray& data, const AtomicWriteOptions& options = {});
 
 // True when WriteFileAtomically would be allowed to replace or create `path`

@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/AtomicWrite.h"
+#include "platform/Elevation.h"
 #include "platform/IniDocument.h"
 
 #include <QFile>
@@ -9,7 +10,11 @@ namespace platform {
 
 namespace {
 
-const QString kDefaultStore = QStringLiteral("/etc/morvane/registry.ini");
+QString& machineStore()
+{
+    static QString path = QStringLiteral("/etc/morvane/registry.ini");
+    return path;
+}
 
 enum class ValueType { String, Dword, Other };
 
@@ -101,6 +106,7 @@ struct Registry::Impl {
     QString currentPath;
     bool open = false;
     bool readOnly = true;
+    gid_t newStoreGroup = gid_t(-1);
 
     // The store is read afresh for every access: another process (the
     // settings screen) may have changed it since the key was opened.
@@ -112,9 +118,11 @@ struct Registry::Impl {
     bool save(const IniDocument& doc) const
     {
         AtomicWriteOptions options;
-        options.newFileMode = 0600;
+        options.newFileMode = newStoreGroup == gid_t(-1) ? 0600 : 0640;
+        options.newFileGroup = newStoreGroup;
         options.createFolder = true;
         options.neverWorldReadable = true;
+        options.refuseLink = true;
         return WriteFileAtomically(store, doc.ToBytes(), options);
     }
 
@@ -152,8 +160,25 @@ struct Registry::Impl {
 
 QString Registry::StorePath()
 {
+    if (Elevation::IsElevatedCopy())
+        return machineStore();
     const QString fromEnvironment = qEnvironmentVariable("MORVANE_REGISTRY");
-    return fromEnvironment.isEmpty() ? kDefaultStore : fromEnvironment;
+    return fromEnvironment.isEmpty() ? machineStore() : fromEnvironment;
+}
+
+QString Registry::MachineStorePath()
+{
+    return machineStore();
+}
+
+void Registry::SetMachineStorePath(const QString& path)
+{
+    machineStore() = path;
+}
+
+void Registry::SetNewStoreGroup(gid_t group)
+{
+    d_->newStoreGroup = group;
 }
 
 Registry::Registry(const QString& storePath) : d_(std::make_unique<Impl>())

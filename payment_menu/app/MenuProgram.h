@@ -32,10 +32,6 @@ public:
     Td_settlement* d_settlement = nullptr;
     Tf_5_2* f_5_2 = nullptr; // history and refunds
 
-    // Where this run holds its single-instance lock; handed to a copy
-    // restarted with administrator rights so that it waits for this one.
-    QString instanceFolder;
-
 private:
     QString programFolder_;
     std::unique_ptr<Tf_0> menu_;

@@ -4,6 +4,7 @@
 #include "menu/Tf_0.h"
 #include "settings/Tf_5_1.h"
 
+#include "platform/Elevation.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
@@ -16,11 +17,23 @@ void ShowFatal(const QString& text)
     QMessageBox::critical(nullptr, QStringLiteral("Tazunadeck"), text);
 }
 
+template <class Run>
+void Guarded(Run run)
+{
+    try {
+        run();
+    } catch (const std::exception& e) {
+        ShowFatal(QString::fromStdString(e.what()));
+    } catch (...) {
+        ShowFatal(QString());
+    }
+}
+
 } // namespace
 
-bool ClaimMenuInstance(platform::SingleInstance& instance, int waitForPreviousMs)
+bool ClaimMenuInstance(platform::SingleInstance& instance)
 {
-    if (!instance.Acquire(waitForPreviousMs))
+    if (!instance.Acquire())
         return false;
     instance.SetActivationHandler([] { platform::SingleInstance::RaiseWindowTitled(kMenuWindowTitle); });
     return true;
@@ -29,34 +42,34 @@ bool ClaimMenuInstance(platform::SingleInstance& instance, int waitForPreviousMs
 MenuStartOptions MenuStartOptionsFromArguments(const QStringList& arguments)
 {
     MenuStartOptions options;
-    const QString folderOption = QStringLiteral("--instance-folder=");
-    for (const QString& argument : arguments.mid(1)) {
-        if (argument == Tf_5_1::kElevatedArgument)
-            options.waitForPreviousMs = kElevatedStartWaitMs;
-        else if (argument.startsWith(folderOption))
-            options.instanceFolder = argument.mid(folderOption.size());
-    }
+    options.elevated = arguments.mid(1).contains(Tf_5_1::kElevatedArgument);
     return options;
 }
 
 int WinMain(QApplication& app, const MenuStartOptions& options)
 {
+    if (options.elevated && platform::Elevation::IsElevatedCopy()) {
+        Guarded([&] {
+            MenuProgram program(options.programFolder);
+            QObject::connect(program.f_5_1, &Tf_5_1::AccountSessionEnded, &app, &QCoreApplication::quit,
+                Qt::QueuedConnection);
+            program.f_5_1->ServeAccountSession();
+            app.exec();
+        });
+        return 0;
+    }
+
     platform::SingleInstance instance(QStringLiteral("Tazunadeck"), options.instanceFolder);
-    if (!ClaimMenuInstance(instance, options.waitForPreviousMs))
+    if (!ClaimMenuInstance(instance))
         return 0;
 
-    try {
+    Guarded([&] {
         MenuProgram program(options.programFolder);
-        program.instanceFolder = instance.Folder();
         // The menu is the main window: closing it ends the program even while
         // another of its windows is open.
         QObject::connect(program.f_0, &Tf_0::FormClosed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         program.f_0->show();
         app.exec();
-    } catch (const std::exception& e) {
-        ShowFatal(QString::fromStdString(e.what()));
-    } catch (...) {
-        ShowFatal(QString());
-    }
+    });
     return 0;
 }

@@ -7,8 +7,22 @@
 #include <QFile>
 #include <QUuid>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+bool InGroup(const platform::Elevation::Requester& requester, gid_t group)
+{
+    const std::vector<gid_t> groups = platform::Elevation::GroupsOf(requester);
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+} // namespace
 
 bool ReadAccountValues(platform::Registry& registry, AccountValues& values)
 {
@@ -62,20 +76,23 @@ bool MayWriteAccountValues(const QString& storePath)
     return platform::Elevation::IsAdministrator() || platform::CanWriteFileAtomically(storePath, true);
 }
 
-bool KeepStorePrivate(const QString& storePath)
+bool KeepStoreFromRequester(const QString& storePath, const platform::Elevation::Requester& requester)
 {
-    const QByteArray path = QFile::encodeName(storePath);
-    // A store that the restarted copy made as root goes to the user who asked
-    // for the restart: the payment library runs as that user and must read it.
-    // Its folder stays root's, so changing it still needs the rights.
-    bool ok = true;
+    const int fd = ::open(QFile::encodeName(storePath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
     struct stat st {};
-    const QByteArray requester = qgetenv("PKEXEC_UID");
-    if (!requester.isEmpty() && ::geteuid() == 0 && ::stat(path.constData(), &st) == 0 && st.st_uid == 0) {
-        bool parsed = false;
-        const uint uid = requester.toUInt(&parsed);
-        if (parsed && uid != 0)
-            ok = ::chown(path.constData(), uid_t(uid), gid_t(-1)) == 0;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        mode_t mode = st.st_mode & 07777 & ~mode_t(0007);
+        if (st.st_uid == requester.uid) {
+            ok = ::fchown(fd, 0, requester.gid) == 0;
+            mode = 0640;
+        } else if ((mode & 0020) && InGroup(requester, st.st_gid)) {
+            mode &= ~mode_t(0020);
+        }
+        ok = ok && ::fchmod(fd, mode) == 0;
     }
-    return QFile::setPermissions(storePath, QFile::ReadOwner | QFile::WriteOwner) && ok;
+    ::close(fd);
+    return ok;
 }

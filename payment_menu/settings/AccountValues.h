@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "platform/Elevation.h"
+
 namespace platform {
 class Registry;
 }
@@ -46,7 +48,9 @@ void WriteAccountValues(platform::Registry& registry, const AccountValues& value
 // asks for (the store's owner, or root).
 bool MayWriteAccountValues(const QString& storePath);
 
-// Leaves the store readable by its owner alone: it holds the terminal
-// password and the exchanges' keys. A store root made for a restart through
-// pkexec becomes the requesting user's. False when that could not be done.
-bool KeepStorePrivate(const QString& storePath);
+// After a write by a copy elevated for `requester`: the store is root's
+// (a store the requester owned from an earlier handover goes back to root,
+// group the requester's primary group, mode 0640), nothing for others, and
+// no group write for a group the requester is in. A link at the path is
+// refused. False when that could not be done.
+bool KeepStoreFromRequester(const QString& storePath, const platform::Elevation::Requester& requester);

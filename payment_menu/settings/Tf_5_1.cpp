@@ -14,7 +14,6 @@
 #include "style/PopupMessage.h"
 #include "style/ScreenStyle.h"
 
-#include "platform/Elevation.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "platform/TouchKeyboard.h"
@@ -110,9 +109,6 @@ Tf_5_1::Tf_5_1(MenuProgram& program)
     ScreenStyle::Apply(this);
 
     isAdministrator_ = [] { return MayWriteAccountValues(platform::Registry::StorePath()); };
-    restartElevated_ = [](const QString& program, const QStringList& arguments) {
-        return platform::Elevation::RestartElevated(program, arguments);
-    };
     openTouchKeyboard_ = [] { platform::TouchKeyboard::Show(); };
     EnterPressesButtons(this);
 
@@ -448,6 +444,10 @@ void Tf_5_1::CloseTouchKeyboard()
 
 void Tf_5_1::Button4Click()
 {
+    if (accountSession_) {
+        EndAccountSession();
+        return;
+    }
     if (!SaveSettings(true))
         return;
     Tf_0* menu = program_.f_0;

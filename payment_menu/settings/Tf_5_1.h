@@ -36,18 +36,19 @@ public:
     // Whether this process may write the account values; the platform's
     // answer by default.
     void SetAdministratorTest(std::function<bool()> test) { isAdministrator_ = std::move(test); }
-    // Starts the program again with administrator rights; the platform's
-    // elevation by default.
-    void SetElevatedRestart(std::function<bool(const QString&, const QStringList&)> restart)
-    {
-        restartElevated_ = std::move(restart);
-    }
+    // The elevated copy's screen: the account panel alone, shown at once.
+    // Root does as little as it can here: no other tab, no communication
+    // test, no touch keyboard, and "戻る" writes nothing and ends the copy
+    // (AccountSessionEnded); the first copy then shows its own screen again.
+    void ServeAccountSession();
     // Opens the on-screen keyboard; the platform's by default.
     void SetTouchKeyboard(std::function<void()> open) { openTouchKeyboard_ = std::move(open); }
 
-    // The argument the elevated copy is started with: it waits for this copy
-    // to end rather than being turned away as a second start.
+    // The argument the elevated copy is started with.
     static inline const QString kElevatedArgument = QStringLiteral("/elevated");
+
+signals:
+    void AccountSessionEnded();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -84,6 +85,10 @@ private:
     void Button1Click();
     void Button2Click();
     void Button3Click();
+    void RestartElevated();
+    void ElevatedRestartEnded();
+    void EndAccountSession();
+    QWidget* AccountTab() const;
     void SetStartupEntry(const QString& shortcutName, const QString& targetFile, const QString& doneMessage);
     bool RemoveStartupEntries();
 
@@ -142,6 +147,6 @@ private:
     platform::Text::FileEncoding footerEncoding_ = platform::Text::FileEncoding::Cp932;
 
     std::function<bool()> isAdministrator_;
-    std::function<bool(const QString&, const QStringList&)> restartElevated_;
+    bool accountSession_ = false;
     std::function<void()> openTouchKeyboard_;
 };

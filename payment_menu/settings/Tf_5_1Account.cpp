@@ -8,15 +8,17 @@
 #include "settings/CoinvaneIni.h"
 #include "settings/SalesInstallDir.h"
 
+#include "platform/Elevation.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "platform/StartupShortcuts.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 
 namespace {
 
@@ -27,6 +29,10 @@ const QString kElevationNotice = QStringLiteral(
     "「はい」選択でメニューが管理者権限で再起動します。");
 const QString kUpdateCaption = QStringLiteral("更新");
 const QString kRestartCaption = QStringLiteral("管理者権限でメニューを再起動");
+
+const QString kNoLauncherMessage = QStringLiteral("管理者権限でメニューを再起動できません。\npkexecがインストールされていません。");
+const QString kNoPolicyMessage = QStringLiteral(
+    "管理者権限でメニューを再起動できません。\nメニューの認証ポリシー(jp.morvane.tazunadeck.policy)がインストールされていません。");
 
 const QString kSalesShortcut = QStringLiteral("Tazuna.lnk");
 const QString kMenuShortcut = QStringLiteral("Tazunaメニュー.lnk");
@@ -64,25 +70,32 @@ void Tf_5_1::LoadAccountValues()
 void Tf_5_1::Button6Click()
 {
     if (!(isAdministrator_ && isAdministrator_())) {
-        // The copy started with the rights waits for this one to end; it
-        // is told where this copy's single-instance lock lies and nothing else.
-        QStringList arguments{kElevatedArgument};
-        if (!program_.instanceFolder.isEmpty())
-            arguments << QStringLiteral("--instance-folder=") + program_.instanceFolder;
-        program_.f_0->close();
-        close();
-        if (restartElevated_ && !restartElevated_(program_.FilePath(QStringLiteral("Tazunadeck.exe")), arguments))
-            qWarning("the elevated restart could not be started");
+        RestartElevated();
         return;
     }
 
-    if (!EnsureCoinvaneIni(program_.ProgramFolder())) {
+    const auto requester = platform::Elevation::ElevatedRequester();
+    if (platform::Elevation::IsElevatedCopy() && !requester) {
+        // Whose files these would be is unknown: root writes nothing for them.
+        qWarning("the user who asked for the elevated copy is unknown");
+        ShowPopupMessage(QStringLiteral("決済設定を保存できませんでした。\nUACを無効にするか、管理者権限で実行してください。"));
+        return;
+    }
+    // Coinvane.ini lies in the program folder, which the till's account
+    // writes: the elevated copy writes it as that account, so the file stays
+    // theirs and no link they put there leads root anywhere.
+    const auto ensureCoinvaneIni = [this] { return EnsureCoinvaneIni(program_.ProgramFolder()); };
+    if (!(requester ? platform::Elevation::RunAsRequester(*requester, ensureCoinvaneIni) : ensureCoinvaneIni())) {
         ShowPopupMessage(QStringLiteral("%1を保存できませんでした。決済設定は更新していません。").arg(kCoinvaneIniFile));
         return;
     }
 
     const QString store = platform::Registry::StorePath();
     platform::Registry registry(store);
+    // The payment library reads the store as the till's account: through its
+    // group, never with the right to change it.
+    if (requester)
+        registry.SetNewStoreGroup(requester->gid);
     const AccountValues values{BfApiKey->text(), BfShopId->text(), CcApiKey->text(), CcSecretKey->text(),
         AliMid->text(), AliPass->text(), AliPass2->text()};
     bool written = true;
@@ -92,13 +105,82 @@ void Tf_5_1::Button6Click()
         qWarning("%s", e.what()); // names the value and the store, never a value
         written = false;
     }
-    // Secrets live in the store: whoever made it, only its owner reads it.
-    if (QFile::exists(store) && !KeepStorePrivate(store))
-        qWarning("the registry store's permissions could not be narrowed");
+    if (requester && written && !KeepStoreFromRequester(store, *requester)) {
+        qWarning("the registry store could not be kept from the till's account");
+        written = false;
+    }
     if (written)
         ShowPopupMessage(QStringLiteral("決済設定を更新しました。"));
     else
         ShowPopupMessage(QStringLiteral("決済設定を保存できませんでした。\nUACを無効にするか、管理者権限で実行してください。"));
+}
+
+void Tf_5_1::RestartElevated()
+{
+    const QString program = program_.FilePath(QStringLiteral("Tazunadeck.exe"));
+    switch (platform::Elevation::CheckRestart(program)) {
+    case platform::Elevation::RestartCheck::NoLauncher:
+        ShowPopupMessage(kNoLauncherMessage);
+        return;
+    case platform::Elevation::RestartCheck::NoPolicy:
+        ShowPopupMessage(kNoPolicyMessage);
+        return;
+    case platform::Elevation::RestartCheck::Ready:
+        break;
+    }
+    // pkexec must stay this process's child: it refuses a caller whose
+    // parent has gone and ends its child when its parent dies. This copy
+    // keeps the single-instance name, hidden, until pkexec has ended.
+    QProcess* elevated = platform::Elevation::StartElevated(program, {kElevatedArgument}, this);
+    if (!elevated) {
+        ShowPopupMessage(QStringLiteral("管理者権限でメニューを再起動できませんでした。"));
+        return;
+    }
+    connect(elevated, &QProcess::finished, this, [this, elevated] {
+        elevated->deleteLater();
+        ElevatedRestartEnded();
+    });
+    CloseTouchKeyboard();
+    hide();
+    program_.f_0->hide();
+}
+
+void Tf_5_1::ElevatedRestartEnded()
+{
+    // Declined or done, the menu comes back with the screen reloaded: the
+    // account values as the elevated copy left them.
+    program_.f_0->show();
+    show();
+    raise();
+    activateWindow();
+    TabControl1->setCurrentWidget(AccountTab());
+}
+
+void Tf_5_1::ServeAccountSession()
+{
+    accountSession_ = true;
+    // A program named in the till's settings file, or a library from the
+    // program folder, is never started by root.
+    openTouchKeyboard_ = nullptr;
+    Button9->hide();
+    QWidget* account = AccountTab();
+    for (int i = 0; i < TabControl1->count(); ++i)
+        TabControl1->setTabVisible(i, TabControl1->widget(i) == account);
+    show();
+    TabControl1->setCurrentWidget(account);
+    raise();
+    activateWindow();
+}
+
+void Tf_5_1::EndAccountSession()
+{
+    close();
+    emit AccountSessionEnded();
+}
+
+QWidget* Tf_5_1::AccountTab() const
+{
+    return TabControl1->findChild<QWidget*>(QStringLiteral("TabItemAccount"));
 }
 
 bool Tf_5_1::RemoveStartupEntries()
