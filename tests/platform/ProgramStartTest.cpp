@@ -1,18 +1,25 @@
 // Starting other programs: the shell stand-in, the elevated restart and the
 // touch keyboard, each against the probe program recording what it was given.
 #include "ProbeSupport.h"
+#include "StandInPkexec.h"
 
+#include "platform/AtomicWrite.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/Elevation.h"
+#include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "platform/TouchKeyboard.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -66,58 +73,143 @@ TEST(Elevation, AdministratorMeansEffectiveRoot)
     EXPECT_EQ(platform::Elevation::IsAdministrator(), geteuid() == 0);
 }
 
-TEST(Elevation, RestartGoesThroughTheLauncherWithTheDisplayAndArgumentList)
+TEST(Elevation, LauncherIsGivenTheProgramAndItsArgumentsOnly)
 {
-    SKIP_WHEN_STARTING_PROCESSES_UNDER_TSAN();
-    QTemporaryDir dir;
-    const QString record = dir.filePath("record");
-    RecordInto recording(record);
+    // Whatever the caller's environment holds, nothing of it travels: no
+    // env, no store path, and a folder holding "=" stays a path.
+    qputenv("MORVANE_REGISTRY", "/tmp/planted/registry.ini");
     qputenv("DISPLAY", ":7");
-
-    ASSERT_TRUE(platform::Elevation::RestartElevated("Tazunadeck.exe", kAwkwardArguments, ProbeProgram()));
-    const QStringList lines = AwaitRecord(record);
+    const QStringList arguments{"/elevated"};
+    for (const QString& program : {QStringLiteral("/opt/tazuna/Tazunadeck.exe"), QStringLiteral("/opt/a=b/Tazunadeck"),
+             QStringLiteral("Tazunadeck.exe")}) {
+        const QStringList command = platform::Elevation::RestartCommand(program, arguments);
+        EXPECT_EQ(command, QStringList{QFileInfo(platform::Shell::ProgramPath(program)).absoluteFilePath()} + arguments)
+            << program.toStdString();
+    }
+    qunsetenv("MORVANE_REGISTRY");
     qunsetenv("DISPLAY");
-
-    ASSERT_GE(lines.size(), 3);
-    EXPECT_EQ(lines[1], "/usr/bin/env");
-    EXPECT_TRUE(lines.contains("DISPLAY=:7"));
-    const qsizetype program = lines.indexOf(QCoreApplication::applicationDirPath() + "/Tazunadeck");
-    ASSERT_GT(program, 1) << lines.join('|').toStdString();
-    EXPECT_EQ(lines.mid(program + 1), kAwkwardArguments);
 }
 
-TEST(Elevation, InstalledPolicyForTheProgramLetsPkexecStartItDirectly)
+TEST(Elevation, RestartNeedsTheLauncherAndAPolicyThatNamesTheProgramAndKeepsItsDisplay)
 {
     QTemporaryDir policies;
     const QString program = QCoreApplication::applicationDirPath() + "/Tazunadeck";
-    const QStringList arguments{"/elevated", "--instance-folder=/run/user/1000"};
-    qputenv("DISPLAY", ":7");
+    const auto policy = [&](const QByteArray& text) {
+        QFile file(policies.filePath("jp.example.policy"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    const QByteArray names = "<annotate key=\"org.freedesktop.policykit.exec.path\">" + program.toUtf8() + "</annotate>\n";
+    const QByteArray keepsDisplay = "<annotate key=\"org.freedesktop.policykit.exec.allow_gui\">true</annotate>\n";
+    using platform::Elevation::RestartCheck;
+    const QString launcher = ProbeProgram();
 
-    // No policy: through env, with the display handed on.
-    QStringList command = platform::Elevation::RestartCommand("Tazunadeck.exe", arguments, policies.path());
-    EXPECT_EQ(command.value(0), "/usr/bin/env");
-    EXPECT_TRUE(command.contains("DISPLAY=:7"));
-    EXPECT_EQ(command.mid(command.size() - 3), QStringList{program} + arguments);
+    EXPECT_EQ(platform::Elevation::CheckRestart("Tazunadeck.exe", QString(), policies.path()), RestartCheck::NoLauncher);
+    EXPECT_EQ(platform::Elevation::CheckRestart("Tazunadeck.exe", policies.filePath("pkexec"), policies.path()),
+        RestartCheck::NoLauncher);
+    EXPECT_EQ(platform::Elevation::CheckRestart("Tazunadeck.exe", launcher, policies.path()), RestartCheck::NoPolicy);
+    policy(names);
+    EXPECT_EQ(platform::Elevation::CheckRestart("Tazunadeck.exe", launcher, policies.path()), RestartCheck::NoPolicy);
+    policy("<annotate key=\"org.freedesktop.policykit.exec.path\">/opt/other/Tazunadeck</annotate>\n" + keepsDisplay);
+    EXPECT_EQ(platform::Elevation::CheckRestart("Tazunadeck.exe", launcher, policies.path()), RestartCheck::NoPolicy);
+    policy(names + keepsDisplay);
+    EXPECT_EQ(platform::Elevation::CheckRestart("Tazunadeck.exe", launcher, policies.path()), RestartCheck::Ready);
+}
 
-    QFile policy(policies.filePath("jp.example.policy"));
-    ASSERT_TRUE(policy.open(QIODevice::WriteOnly));
-    policy.write("<annotate key=\"org.freedesktop.policykit.exec.path\">" + program.toUtf8()
-        + "</annotate>\n<annotate key=\"org.freedesktop.policykit.exec.allow_gui\">true</annotate>\n");
-    policy.close();
-    const QByteArray store = qgetenv("MORVANE_REGISTRY");
-    qunsetenv("MORVANE_REGISTRY");
-    command = platform::Elevation::RestartCommand("Tazunadeck.exe", arguments, policies.path());
-    EXPECT_EQ(command, QStringList{program} + arguments);
+TEST(Elevation, LauncherRunsAsAChildOfTheCallerThatWaitsForIt)
+{
+    SKIP_WHEN_STARTING_PROCESSES_UNDER_TSAN();
+    StandInPkexec pkexec{QString()};
+    QObject owner;
+    QProcess* launcher = platform::Elevation::StartElevated("Tazunadeck.exe", {"/elevated"}, &owner);
+    ASSERT_NE(launcher, nullptr);
+    EXPECT_EQ(launcher->parent(), &owner);
+    ASSERT_TRUE(launcher->waitForFinished(20000));
+    // A stand-in that, like pkexec, refuses an orphaned caller: it ran, and
+    // its parent was this process.
+    EXPECT_EQ(launcher->exitCode(), 0);
+    ASSERT_TRUE(pkexec.AwaitRecord());
+    EXPECT_EQ(pkexec.Parent(), ::getpid());
+    EXPECT_EQ(pkexec.Arguments(), (QStringList{QCoreApplication::applicationDirPath() + "/Tazunadeck", "/elevated"}));
+}
 
-    // A store named for this session keeps the env way, which hands it on.
-    qputenv("MORVANE_REGISTRY", "/tmp/session-store.ini");
-    command = platform::Elevation::RestartCommand("Tazunadeck.exe", arguments, policies.path());
-    EXPECT_TRUE(command.contains("MORVANE_REGISTRY=/tmp/session-store.ini"));
-    if (store.isEmpty())
-        qunsetenv("MORVANE_REGISTRY");
-    else
-        qputenv("MORVANE_REGISTRY", store);
-    qunsetenv("DISPLAY");
+TEST(Elevation, StandInRefusesACallerWhoseParentIsGone)
+{
+    SKIP_WHEN_STARTING_PROCESSES_UNDER_TSAN();
+    // What the old detached start did: the launcher's parent ends at once.
+    StandInPkexec pkexec{QString()};
+    QTemporaryDir dir;
+    const QString exitCode = dir.filePath("exit");
+    qint64 pid = 0;
+    ASSERT_TRUE(QProcess::startDetached("/bin/sh",
+        {"-c", "sleep 0.5; \"$0\" /opt/tazuna/Tazunadeck; echo $? >\"$1.part\"; mv \"$1.part\" \"$1\"",
+            StandInPkexec::Script(), exitCode},
+        QString(), &pid));
+    for (int i = 0; i < 2000 && !QFile::exists(exitCode); ++i)
+        QThread::msleep(10);
+    QFile result(exitCode);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    const QByteArray code = result.readAll().trimmed();
+    ASSERT_TRUE(pkexec.AwaitRecord());
+    if (pkexec.Parent() != 1)
+        GTEST_SKIP() << "orphans here are adopted by a subreaper, not by PID 1";
+    EXPECT_EQ(code, "127");
+}
+
+TEST(Elevation, ElevatedCopyTakesNoPlaceFromItsCallersEnvironment)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root plays the copy that pkexec starts";
+    qputenv("MORVANE_REGISTRY", "/tmp/planted/registry.ini");
+    qputenv("TAZUNADECK_PKEXEC", QFile::encodeName(ProbeProgram()));
+    qputenv("TAZUNADECK_POLKIT_ACTIONS", "/tmp/planted");
+    EXPECT_EQ(platform::Registry::StorePath(), "/tmp/planted/registry.ini");
+    EXPECT_EQ(platform::Elevation::PolicyFolder(), "/tmp/planted");
+    EXPECT_FALSE(platform::Elevation::IsElevatedCopy());
+
+    qputenv("PKEXEC_UID", "65534");
+    EXPECT_TRUE(platform::Elevation::IsElevatedCopy());
+    EXPECT_EQ(platform::Registry::StorePath(), platform::Registry::MachineStorePath());
+    EXPECT_EQ(platform::Elevation::PolicyFolder(), platform::Elevation::kPolicyFolder);
+    EXPECT_NE(platform::Elevation::LauncherPath(), ProbeProgram());
+    const auto requester = platform::Elevation::ElevatedRequester();
+    ASSERT_TRUE(requester.has_value());
+    EXPECT_EQ(requester->uid, uid_t(65534));
+    EXPECT_EQ(requester->gid, ::getpwuid(65534)->pw_gid);
+
+    for (const char* name : {"PKEXEC_UID", "MORVANE_REGISTRY", "TAZUNADECK_PKEXEC", "TAZUNADECK_POLKIT_ACTIONS"})
+        qunsetenv(name);
+}
+
+TEST(Elevation, WorkForTheRequesterRunsWithTheirRightsAndRootComesBack)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can act for another user";
+    const passwd* nobody = ::getpwuid(65534);
+    ASSERT_NE(nobody, nullptr);
+    const platform::Elevation::Requester requester{nobody->pw_uid, nobody->pw_gid, QString::fromLocal8Bit(nobody->pw_name)};
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    const QString theirs = dir.filePath("Coinvane.ini");
+    const QString roots = dir.filePath("roots.txt");
+    ASSERT_TRUE(platform::WriteFileAtomically(roots, "root's"));
+    ASSERT_EQ(::chmod(QFile::encodeName(roots).constData(), 0644), 0);
+
+    bool rootsRefused = false;
+    EXPECT_TRUE(platform::Elevation::RunAsRequester(requester, [&] {
+        rootsRefused = !platform::WriteFileAtomically(roots, "changed");
+        return platform::WriteFileAtomically(theirs, "[cc]\r\n");
+    }));
+    EXPECT_TRUE(rootsRefused);
+    EXPECT_EQ(::geteuid(), 0u);
+    EXPECT_EQ(::getegid(), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(theirs).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, requester.uid);
+    EXPECT_EQ(st.st_gid, requester.gid);
+    QFile check(roots);
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), "root's");
 }
 
 TEST(TouchKeyboard, ResolvesTheConfiguredProgramElseTheDefaultOnPath)

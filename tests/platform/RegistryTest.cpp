@@ -169,6 +169,64 @@ TEST_F(RegistryTest, FullAccessNeedsTheRightToChangeTheStore)
     EXPECT_EQ(check.ReadString("am"), "M0001");
 }
 
+TEST_F(RegistryTest, LinkAtTheStoresPathIsNeverWrittenThrough)
+{
+    // A link someone planted where the store belongs, pointing at a file of
+    // root's: the write is refused and the file keeps its content.
+    const QString victim = dir_.filePath("victim");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("root's own\n");
+    }
+    QDir().mkpath(QFileInfo(store()).absolutePath());
+    ASSERT_TRUE(QFile::link(victim, store()));
+    Registry r(store());
+    EXPECT_FALSE(r.OpenKey(kAccountKey, true));
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "root's own\n");
+    EXPECT_TRUE(QFileInfo(store()).isSymLink());
+}
+
+TEST_F(RegistryTest, StoreForTheTillIsReadableThroughItsGroupAndNeverWritableByIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a store for another account and to become that account";
+    // The till's account here: nobody, primary group nogroup (65534).
+    const gid_t tillGroup = 65534;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    Registry admin(store());
+    admin.SetNewStoreGroup(tillGroup);
+    ASSERT_TRUE(admin.OpenKey(kAccountKey, true));
+    admin.WriteString("am", "M0001");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(store()).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, tillGroup);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // Replaced again: owner, group and mode stay.
+    admin.WriteString("ap", "secret");
+    ASSERT_EQ(::stat(QFile::encodeName(store()).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, tillGroup);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    const QString path = store();
+    EXPECT_TRUE(RunUnprivileged([path] {
+        Registry till(path);
+        bool ok = till.OpenKeyReadOnly(kAccountKey) && till.ReadString("ap") == "secret"
+            && !till.OpenKey(kAccountKey, false);
+        try {
+            till.WriteString("am", "changed");
+            ok = false;
+        } catch (const RegistryError&) {
+        }
+        return ok;
+    }));
+}
+
 TEST(RegistryStorePath, EnvironmentOverridesTheMachineStore)
 {
     const QByteArray saved = qgetenv("MORVANE_REGISTRY");
