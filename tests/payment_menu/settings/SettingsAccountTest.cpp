@@ -1,6 +1,8 @@
 // The account panel and the start-up tab: the registry store's account
 // values, the elevated restart, Coinvane.ini and the autostart entries.
 #include "SettingsFixture.h"
+#include "StandInPkexec.h"
+#include "Unprivileged.h"
 
 #include "settings/CoinvaneIni.h"
 #include "settings/SalesInstallDir.h"
@@ -8,12 +10,16 @@
 #include "platform/Elevation.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
+#include "platform/Shell.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,11 +91,12 @@ TEST_F(SettingsAccountTest, UpdateWritesTheValuesInOrderAndMakesTheTerminalKeyOn
         << ag.toStdString();
     EXPECT_EQ(ModeOf(StorePath()), mode_t(0600));
 
-    // Kept on the next update, even with the store opened up by hand.
+    // Kept on the next update; a store opened up to others by hand loses
+    // that, and keeps the rest of its mode.
     ::chmod(QFile::encodeName(StorePath()).constData(), 0644);
     Update();
     EXPECT_EQ(StoredValue("ag"), ag);
-    EXPECT_EQ(ModeOf(StorePath()), mode_t(0600));
+    EXPECT_EQ(ModeOf(StorePath()), mode_t(0640));
 
     // Removed by hand: the next update makes a new one.
     WriteStore(StoreText().remove(QRegularExpression(QStringLiteral("ag=\"[^\"]*\"\\n"))));
@@ -138,7 +145,7 @@ TEST_F(SettingsAccountTest, ShowReadsTheStoreAndKeepsSecretsOutOfSight)
     EXPECT_EQ(Control<QLineEdit>("BfApiKey")->text(), QString());
 }
 
-TEST_F(SettingsAccountTest, WithoutTheRightTheButtonRestartsElevatedWithNoSecretOnItsCommandLine)
+TEST_F(SettingsAccountTest, WithoutTheRightTheMenuWaitsHiddenForPkexecAndComesBack)
 {
     WriteStore(QStringLiteral("[SOFTWARE\\MORVANE\\MV]\nap=\"secret-pass\"\n"));
     OpenSettings(false);
@@ -148,38 +155,222 @@ TEST_F(SettingsAccountTest, WithoutTheRightTheButtonRestartsElevatedWithNoSecret
     for (const char* name : kCredentialEdits)
         EXPECT_FALSE(Control(name)->isEnabled()) << name;
 
+    const QString program = QFileInfo(platform::Shell::ProgramPath(File("Tazunadeck.exe"))).absoluteFilePath();
+    StandInPkexec pkexec(program);
+    pkexec.Hold();
     bool menuClosed = false;
     QObject::connect(Menu(), &Tf_0::FormClosed, [&] { menuClosed = true; });
     const QString storeBefore = StoreText();
-    Update();
+    ShowTab(2);
+    Control("Button6")->setFocus(Qt::TabFocusReason);
+    ui::Key(Qt::Key_Return);
 
-    EXPECT_TRUE(menuClosed);
-    ASSERT_EQ(restarts_.size(), 1);
-    const QStringList command = restarts_[0];
-    EXPECT_EQ(command.value(0), File("Tazunadeck.exe"));
-    EXPECT_EQ(command.value(1), QStringLiteral("/elevated"));
-    EXPECT_FALSE(command.join(u' ').contains(QStringLiteral("secret")));
+    // pkexec is this process's child, given the program and "/elevated"
+    // alone, while the menu waits hidden but alive.
+    ASSERT_TRUE(pkexec.AwaitRecord());
+    EXPECT_EQ(pkexec.Parent(), ::getpid());
+    EXPECT_EQ(pkexec.Arguments(), (QStringList{program, QStringLiteral("/elevated")}));
+    EXPECT_FALSE(Settings()->isVisible());
+    EXPECT_FALSE(Menu()->isVisible());
+    EXPECT_FALSE(menuClosed);
+
+    pkexec.Release();
+    QElapsedTimer clock;
+    clock.start();
+    while (!Settings()->isVisible() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(Settings()->isVisible());
+    EXPECT_TRUE(Menu()->isVisible());
+    EXPECT_EQ(Control<QTabWidget>("TabControl1")->currentWidget()->objectName(), QStringLiteral("TabItemAccount"));
+    EXPECT_FALSE(menuClosed);
     EXPECT_EQ(StoreText(), storeBefore);
-
-    // What the platform would hand to pkexec for it carries no secret either.
-    const QStringList launch = platform::Elevation::RestartCommand(command[0], command.mid(1));
-    EXPECT_EQ(launch.mid(launch.size() - command.size() + 1), command.mid(1));
-    EXPECT_FALSE(launch.join(u' ').contains(QStringLiteral("secret")));
 }
 
-TEST_F(SettingsAccountTest, StoreMadeByTheElevatedCopyGoesToTheUserWhoAskedForIt)
+TEST_F(SettingsAccountTest, RestartWithoutPkexecOrItsPolicyIsToldAndTheMenuStays)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only root makes a store for another user";
-    ScopedEnvironment requester("PKEXEC_UID", "65534");
-    OpenSettings();
-    TypeInto("AliMid", QStringLiteral("M-1"));
-    Update();
+    OpenSettings(false);
+    const QString program = QFileInfo(platform::Shell::ProgramPath(File("Tazunadeck.exe"))).absoluteFilePath();
+    const struct {
+        bool launcher;
+        bool policy;
+        QString popup;
+    } cases[] = {
+        {false, true, QStringLiteral("管理者権限でメニューを再起動できません。\npkexecがインストールされていません。")},
+        {true, false,
+            QStringLiteral("管理者権限でメニューを再起動できません。\nメニューの認証ポリシー(jp.morvane.tazunadeck.policy)がインストールされていません。")},
+    };
+    for (const auto& c : cases) {
+        StandInPkexec pkexec(c.policy ? program : QString());
+        std::unique_ptr<ScopedEnvironment> noLauncher;
+        if (!c.launcher)
+            noLauncher = std::make_unique<ScopedEnvironment>("TAZUNADECK_PKEXEC", QFile::encodeName(File("no-pkexec")));
+        Update();
+        EXPECT_EQ(SettingsPopup(), c.popup);
+        EXPECT_TRUE(Settings()->isVisible());
+        EXPECT_TRUE(Menu()->isVisible());
+        EXPECT_FALSE(pkexec.Recorded());
+        Click(Settings(), "ButtonPopupOk");
+    }
+}
+
+// The copy pkexec starts, played by this process as root for the till's
+// account "nobody" (uid 65534, group nogroup), over a program folder that
+// account owns and a machine store of the test's own.
+class ElevatedAccountSessionTest : public SettingsAccountTest {
+protected:
+    void SetUp() override
+    {
+        SettingsAccountTest::SetUp();
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root to play the elevated copy and to become the till's account";
+        const passwd* nobody = ::getpwuid(kTill);
+        ASSERT_NE(nobody, nullptr);
+        tillGroup_ = nobody->pw_gid;
+        for (const QString& folder : {folder_, machine_.path()})
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder_).constData(), kTill, tillGroup_), 0);
+        savedMachineStore_ = platform::Registry::MachineStorePath();
+        platform::Registry::SetMachineStorePath(MachineStore());
+        requester_ = std::make_unique<ScopedEnvironment>("PKEXEC_UID", QByteArray::number(kTill));
+        before_ = QDir(folder_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    void TearDown() override
+    {
+        requester_.reset();
+        if (!savedMachineStore_.isEmpty())
+            platform::Registry::SetMachineStorePath(savedMachineStore_);
+        SettingsAccountTest::TearDown();
+    }
+
+    QString MachineStore() const { return machine_.filePath(QStringLiteral("etc/morvane/registry.ini")); }
+
+    // As the elevated copy starts: the account panel alone.
+    void ServeSession()
+    {
+        program_ = std::make_unique<MenuProgram>(folder_);
+        Settings()->ServeAccountSession();
+        ASSERT_TRUE(Settings()->isVisible());
+        QApplication::setActiveWindow(Settings());
+    }
+
+    void UpdateByKeys(const QString& merchant)
+    {
+        Control<QLineEdit>("AliMid")->clear();
+        TypeInto("AliMid", merchant);
+        Control("Button6")->setFocus(Qt::TabFocusReason);
+        ui::Key(Qt::Key_Return);
+    }
+
+    static struct stat StatOf(const QString& path)
+    {
+        struct stat st {};
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        return st;
+    }
+
+    static constexpr uid_t kTill = 65534;
+    gid_t tillGroup_ = 0;
+    QString savedMachineStore_;
+    std::unique_ptr<ScopedEnvironment> requester_;
+    QStringList before_;
+};
+
+TEST_F(ElevatedAccountSessionTest, UpdateLeavesTheStoreRootsAndTheTillItsFiles)
+{
+    ServeSession();
+    auto* tabs = Control<QTabWidget>("TabControl1");
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_EQ(tabs->isTabVisible(i), tabs->widget(i)->objectName() == QStringLiteral("TabItemAccount")) << i;
+    EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("TabItemAccount"));
+    EXPECT_FALSE(Control("Button9")->isVisible()); // no library of the program folder loaded as root
+    EXPECT_TRUE(Control("AliMid")->isEnabled());
+
+    UpdateByKeys(QStringLiteral("M-9"));
     EXPECT_EQ(SettingsPopup(), QStringLiteral("決済設定を更新しました。"));
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(StorePath()).constData(), &st), 0);
-    EXPECT_EQ(st.st_uid, uid_t(65534));
-    EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
+
+    // The machine's store, whatever the caller's MORVANE_REGISTRY said.
+    EXPECT_FALSE(QFile::exists(StorePath()));
+    const struct stat store = StatOf(MachineStore());
+    EXPECT_EQ(store.st_uid, 0u);
+    EXPECT_EQ(store.st_gid, tillGroup_);
+    EXPECT_EQ(store.st_mode & 07777, mode_t(0640));
+    // Coinvane.ini was written as the till's account; nothing root-owned was
+    // left in its program folder.
+    for (const QString& name :
+        QDir(folder_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!before_.contains(name)) {
+            EXPECT_EQ(StatOf(QDir(folder_).filePath(name)).st_uid, kTill) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(StatOf(File("Coinvane.ini")).st_uid, kTill);
+
+    const QString machineStore = MachineStore();
+    const QString folder = folder_;
+    EXPECT_TRUE(RunUnprivileged([&] {
+        const QString key = QStringLiteral("SOFTWARE\\MORVANE\\MV");
+        platform::Registry till(machineStore);
+        bool ok = till.OpenKeyReadOnly(key) && till.ReadString(QStringLiteral("am")) == QStringLiteral("M-9")
+            && !till.OpenKey(key, false);
+        try {
+            till.WriteString(QStringLiteral("am"), QStringLiteral("changed"));
+            ok = false;
+        } catch (const platform::RegistryError&) {
+        }
+        for (const char* name : {"settlement.db", "receipt_footer.txt", "Coinvane.ini", "Tazunadeck.ini"}) {
+            QFile file(QDir(folder).filePath(QString::fromLatin1(name)));
+            ok = ok && file.open(QIODevice::ReadWrite | QIODevice::Append) && file.write("\n") == 1;
+        }
+        return ok;
+    }));
+
+    // "戻る" ends the copy and writes nothing of the menu's; root wrote no
+    // start-up entry either.
+    bool ended = false;
+    QObject::connect(Settings(), &Tf_5_1::AccountSessionEnded, [&] { ended = true; });
+    Control("Button7")->setFocus(Qt::TabFocusReason);
+    ui::Key(Qt::Key_Return);
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(Settings()->isVisible());
+    EXPECT_FALSE(QFile::exists(AutostartFolder()));
+    EXPECT_EQ(StatOf(File("Tazunadeck.ini")).st_uid, kTill);
+}
+
+TEST_F(ElevatedAccountSessionTest, StoreTheTillOwnedOrALinkIsNeverLeftInItsHands)
+{
+    ServeSession();
+    QDir().mkpath(QFileInfo(MachineStore()).absolutePath());
+
+    // A store handed to the till by an earlier version goes back to root.
+    {
+        QFile f(MachineStore());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[SOFTWARE\\MORVANE\\MV]\nam=\"old\"\n");
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(MachineStore()).constData(), kTill, tillGroup_), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(MachineStore()).constData(), 0600), 0);
+    UpdateByKeys(QStringLiteral("M-1"));
+    EXPECT_EQ(SettingsPopup(), QStringLiteral("決済設定を更新しました。"));
+    struct stat st = StatOf(MachineStore());
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, tillGroup_);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
+
+    // A link at the store's path: refused, and the file it names untouched.
+    const QString victim = machine_.filePath(QStringLiteral("victim"));
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("root's own\n");
+    }
+    ASSERT_TRUE(QFile::remove(MachineStore()));
+    ASSERT_TRUE(QFile::link(victim, MachineStore()));
+    UpdateByKeys(QStringLiteral("M-2"));
+    EXPECT_TRUE(SettingsPopup().startsWith(QStringLiteral("決済設定を保存できませんでした。"))) << SettingsPopup().toStdString();
+    EXPECT_EQ(ReadFile(victim), QByteArray("root's own\n"));
+    st = StatOf(victim);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_TRUE(QFileInfo(MachineStore()).isSymLink());
 }
 
 TEST_F(SettingsAccountTest, CoinvaneIniGetsItsMissingKeysAndKeepsThePresentOnes)

@@ -66,10 +66,6 @@ protected:
         administrator_ = administrator;
         Settings()->SetAdministratorTest([this] { return administrator_; });
         Settings()->SetTouchKeyboard([this] { ++keyboardOpened_; });
-        Settings()->SetElevatedRestart([this](const QString& program, const QStringList& arguments) {
-            restarts_ << (QStringList{program} + arguments);
-            return true;
-        });
         program_->f_0->show();
         Click(Menu(), "Button4");
         ASSERT_TRUE(Settings()->isVisible());
@@ -106,5 +102,4 @@ protected:
     std::unique_ptr<ScopedEnvironment> config_;
     bool administrator_ = true;
     int keyboardOpened_ = 0;
-    QList<QStringList> restarts_;
 };
