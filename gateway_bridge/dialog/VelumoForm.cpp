@@ -128,8 +128,10 @@ void TfrmVelumo::BuildForm()
     lblNotice->setFont(PixelFont(20, true));
     lblNotice->setAlignment(Qt::AlignCenter);
 
-    // The amount and its caption stand on one baseline, above the separator.
-    Label1 = NewLabel(this, "Label1", YenAmount(1000), QRect(295, 75, 226, 45));
+    // The amount and its caption stand on one baseline, above the separator;
+    // around the same centre, the amount has room for all nine digits the
+    // number input takes, with its sign.
+    Label1 = NewLabel(this, "Label1", YenAmount(1000), QRect(270, 75, 276, 45));
     Label1->setFont(PixelFont(37));
     Label1->setAlignment(Qt::AlignCenter);
 
