@@ -44,7 +44,7 @@ TEST(DialogTextFit, CheckerFindsCutAndCoveredTexts)
         const char* fault; // part of a fault expected, or none
     };
     const std::vector<Case> cases = {
-        {"label of the Windows height", [](QWidget* w) { (new QLabel(QStringLiteral("伝票日付"), w))->setGeometry(10, 10, 80, 19); }, "cut"},
+        {"label of the design's height", [](QWidget* w) { (new QLabel(QStringLiteral("伝票日付"), w))->setGeometry(10, 10, 80, 19); }, "cut"},
         {"label that fits", [](QWidget* w) { (new QLabel(QStringLiteral("伝票日付"), w))->setGeometry(10, 10, 80, 30); }, nullptr},
         {"label on its field",
          [](QWidget* w) {
