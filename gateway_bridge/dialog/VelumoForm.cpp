@@ -121,15 +121,21 @@ void TfrmVelumo::BuildForm()
     edtBarcode->setAttribute(Qt::WA_InputMethodEnabled, false);
     edtBarcode->installEventFilter(this);
 
-    lblNotice = NewLabel(this, "lblNotice", QString(), QRect(23, 153, 600, 23));
+    // Positions are the design's, except where this desktop's fonts need
+    // more room than the fonts it was drawn with: those controls are taller
+    // and, where a neighbour lies close, moved up.
+    lblNotice = NewLabel(this, "lblNotice", QString(), QRect(23, 151, 600, 29));
     lblNotice->setFont(PixelFont(20, true));
     lblNotice->setAlignment(Qt::AlignCenter);
 
-    Label1 = NewLabel(this, "Label1", YenAmount(1000), QRect(295, 78, 226, 37));
+    // The amount and its caption stand on one baseline, above the separator;
+    // around the same centre, the amount has room for all nine digits the
+    // number input takes, with its sign.
+    Label1 = NewLabel(this, "Label1", YenAmount(1000), QRect(270, 75, 276, 45));
     Label1->setFont(PixelFont(37));
     Label1->setAlignment(Qt::AlignCenter);
 
-    Label2 = NewLabel(this, "Label2", QStringLiteral("請求金額"), QRect(191, 94, 0, 0));
+    Label2 = NewLabel(this, "Label2", QStringLiteral("請求金額"), QRect(191, 88, 0, 0));
 
     Label3 = NewLabel(this, "Label3", QStringLiteral("Please let me scan the barcode of the smartphone."),
                       QRect(96, 180, 449, 19));
@@ -186,20 +192,21 @@ void TfrmVelumo::BuildForm()
 
     dtp1 = new QDateEdit(this);
     dtp1->setObjectName(QStringLiteral("dtp1"));
-    dtp1->setGeometry(174, 163, 139, 27);
+    dtp1->setGeometry(174, 163, 139, 29);
     dtp1->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     dtp1->setCalendarPopup(true);
     dtp1->hide();
 
     ned1 = new QLineEdit(this);
     ned1->setObjectName(QStringLiteral("ned1"));
-    ned1->setGeometry(342, 163, 137, 27);
+    ned1->setGeometry(342, 163, 137, 29);
     ned1->setAlignment(Qt::AlignRight);
     ned1->hide();
 
-    lbl1 = NewLabel(this, "lbl1", QStringLiteral("伝票日付"), QRect(207, 144, 0, 0));
+    // The captions sit above their fields, not on them.
+    lbl1 = NewLabel(this, "lbl1", QStringLiteral("伝票日付"), QRect(207, 134, 0, 0));
     lbl1->hide();
-    lbl2 = NewLabel(this, "lbl2", QStringLiteral("伝票番号"), QRect(378, 144, 0, 0));
+    lbl2 = NewLabel(this, "lbl2", QStringLiteral("伝票番号"), QRect(378, 134, 0, 0));
     lbl2->hide();
     lbl1->setBuddy(dtp1);
     lbl2->setBuddy(ned1);
@@ -218,8 +225,10 @@ void TfrmVelumo::BuildForm()
     }
 
     BlinkLabel1 = NewBlinkLabel(this, QStringLiteral("BlinkLabel1"), QStringLiteral("デモモード"));
-    BlinkLabel1->setGeometry(266, 16, 112, 22);
     BlinkLabel1->setFont(PixelFont(21, true));
+    // A size of its own: fitted to the text alone, the shadow would be cut.
+    BlinkLabel1->SetAutoSize(false);
+    BlinkLabel1->setGeometry(266, 16, 112, 33);
     SetBlinkFontColour(BlinkLabel1, Qt::red);
     BlinkLabel1->hide();
 

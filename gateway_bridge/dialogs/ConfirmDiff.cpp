@@ -52,7 +52,9 @@ TfrmConfirmDiff::TfrmConfirmDiff(QWidget* owner)
                                        "※実行した場合、売上金額が返金されます。"),
                         this);
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setGeometry(24, 24, 479, 89);
+    // Three lines at this desktop's font: taller than the design's 89 pixels,
+    // around the same middle.
+    Label3->setGeometry(24, 16, 479, 106);
     Label3->setAlignment(Qt::AlignCenter);
     Label3->setFont(PixelFont(24));
 

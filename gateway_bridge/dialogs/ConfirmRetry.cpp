@@ -16,6 +16,9 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QTextOption>
+
+#include <cmath>
 
 namespace {
 
@@ -26,8 +29,10 @@ constexpr int kClientHeight = 524;
 constexpr int kMemoHeight = 280;
 constexpr int kWarningTop = 344;
 constexpr int kButtonTop = 386;
-constexpr int kLinePixels = 20;
-constexpr int kMostFittedLines = 16;
+// The tallest the memo grows to fit its text: sixteen lines of the 20 pixels
+// the design's font takes. This desktop's fonts set lines wider apart, so the
+// limit is kept in pixels, not in lines, and the dialog never gets taller.
+constexpr int kMostFittedHeight = 320;
 
 QFont PixelFont(int pixels)
 {
@@ -58,7 +63,9 @@ TfrmConfirmRetry::TfrmConfirmRetry(QWidget* owner, int walletIndex)
     setPalette(palette);
 
     Label1 = NewBlinkLabel(this, QStringLiteral("Label1"), QStringLiteral("内容"));
-    Label1->setGeometry(22, 16, 40, 19);
+    // Tall enough for the text and its shadow at this desktop's font, and
+    // clear of the memo below.
+    Label1->setGeometry(22, 10, 40, 30);
     Label1->SetColor(clWhite);
     Label1->SetFontColor(clRed);
 
@@ -69,8 +76,8 @@ TfrmConfirmRetry::TfrmConfirmRetry(QWidget* owner, int walletIndex)
     Memo1->setReadOnly(true);
     Memo1->setFocusPolicy(Qt::NoFocus);
     Memo1->setFont(PixelFont(19));
-    // The memo is sized for lines of 20 pixels; a font of this desktop may
-    // set them wider apart, so the rest stays reachable by scrolling.
+    // Sized to its lines at each showing; what does not fit the designed
+    // height stays reachable by scrolling.
     Memo1->document()->setDocumentMargin(0);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Its caption is the blinking "内容" above it, which is no buddy label.
@@ -81,7 +88,8 @@ TfrmConfirmRetry::TfrmConfirmRetry(QWidget* owner, int walletIndex)
     BlinkLabel1->SetAlignment(TAlignment::taCenter);
     BlinkLabel1->setFont(PixelFont(24));
     BlinkLabel1->SetFontColor(clRed);
-    BlinkLabel1->setGeometry(0, kWarningTop, kClientWidth, 24);
+    // The text's full height with its shadow; it still ends above the buttons.
+    BlinkLabel1->setGeometry(0, kWarningTop, kClientWidth, 37);
 
     plButton1 = NewBigButton(this, "plButton1", QStringLiteral("前画面へ戻る"), QRect(22, kButtonTop, 177, 119),
                              BackMarkPicture(), QPoint(55, 5));
@@ -96,32 +104,29 @@ TfrmConfirmRetry::TfrmConfirmRetry(QWidget* owner, int walletIndex)
     OnButtonClick(plButton2, this, [this] { plButton2Click(); });
 }
 
-int TfrmConfirmRetry::MemoLineCount() const
+int TfrmConfirmRetry::MemoTextHeight() const
 {
-    // Laid out as the memo shows it: each paragraph wraps at the memo's width.
+    // Laid out as the memo shows it: each paragraph wraps at the memo's width,
+    // each line as tall as the memo's font makes it.
     const qreal width =
         Memo1->width() - 2 * Memo1->frameWidth() - 2 * Memo1->document()->documentMargin();
-    int lines = 0;
+    QTextOption option = Memo1->document()->defaultTextOption();
+    option.setWrapMode(Memo1->wordWrapMode());
+    qreal height = 0;
     const QStringList paragraphs = Memo1->toPlainText().split(QLatin1Char('\n'));
     for (int i = 0; i < paragraphs.size(); ++i) {
-        const QString& paragraph = paragraphs[i];
-        if (paragraph.isEmpty()) {
-            if (i + 1 < paragraphs.size())
-                ++lines;
-            continue;
-        }
-        QTextLayout layout(paragraph, Memo1->font());
+        if (paragraphs[i].isEmpty() && i + 1 == paragraphs.size())
+            break;
+        QTextLayout layout(paragraphs[i], Memo1->font());
+        layout.setTextOption(option);
         layout.beginLayout();
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
-            ++lines;
+            height += line.height();
         }
         layout.endLayout();
     }
-    return lines;
+    return int(std::ceil(height));
 }
 
 void TfrmConfirmRetry::setVisible(bool visible)
@@ -149,8 +154,15 @@ void TfrmConfirmRetry::FormShow()
     }
     // Notices are added at the end; the operator reads from the top.
     Memo1->moveCursor(QTextCursor::Start);
-    const int n = MemoLineCount();
-    const int h = n <= kMostFittedLines ? kLinePixels * n : kMemoHeight;
+    // The memo keeps one pixel below its last line free; without it the
+    // last line counts as cut and a scroll bar appears.
+    const int text = MemoTextHeight();
+    const int needed = text > 0 ? text + 1 : 0;
+    const bool fits = needed <= kMostFittedHeight;
+    const int h = fits ? needed : kMemoHeight;
+    // Sized to its text the memo has nothing to scroll; a scroll bar left over
+    // from before it was laid out would only narrow it and wrap its lines anew.
+    Memo1->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     const int d = kMemoHeight - h;
     Memo1->resize(Memo1->width(), h);
     BlinkLabel1->move(BlinkLabel1->x(), kWarningTop - d);

@@ -31,9 +31,9 @@ public:
     TplButton* plButton1 = nullptr;
     TplButton* plButton2 = nullptr;
 
-    // Lines of Memo1 as it shows them (wrapped lines counted one by one, a
-    // final empty line not counted).
-    int MemoLineCount() const;
+    // Pixels the lines of Memo1 take as it shows them (wrapped lines one by
+    // one, a final empty line not counted).
+    int MemoTextHeight() const;
 
     void plButton1Click();
     void plButton2Click();

@@ -14,6 +14,10 @@ namespace {
 
 constexpr int kAmountDigits = 9;
 constexpr int kPasswordDigits = 12;
+constexpr int kDigitPixels = 27;
+// The password shows as bullets, which this desktop's fonts draw wider than
+// digits: at this size all twelve fit the field.
+constexpr int kBulletPixels = 18;
 
 QFont PixelFont(const QString& family, int pixels)
 {
@@ -90,7 +94,7 @@ TfrmNumInput::TfrmNumInput(QWidget* owner)
     NumEdit1 = new TNumEdit(this);
     NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
     NumEdit1->setGeometry(168, 30, 201, 41);
-    NumEdit1->setFont(PixelFont(QStringLiteral("Tahoma"), 27));
+    NumEdit1->setFont(PixelFont(QStringLiteral("Tahoma"), kDigitPixels));
     NumEdit1->SetLeadingChar(QStringLiteral(" "));
     NumEdit1->SetZeroDisplay(true);
     NumEdit1->SetExitColor(clWindow);
@@ -119,6 +123,7 @@ void TfrmNumInput::FormShow()
         NumEdit1->SetMaxDegits(kAmountDigits);
         NumEdit1->SetZeroDisplay(true);
         NumEdit1->SetMasked(false);
+        NumEdit1->setFont(PixelFont(QStringLiteral("Tahoma"), kDigitPixels));
         if (frmVelumo && frmVelumo->OriginalAmount != 0)
             NumEdit1->setText(QStringLiteral("0"));
     } else if (InputMode == PasswordMode) {
@@ -128,6 +133,7 @@ void TfrmNumInput::FormShow()
         NumEdit1->SetZeroDisplay(false);
         // Someone may be watching the counter: the password shows as bullets.
         NumEdit1->SetMasked(true);
+        NumEdit1->setFont(PixelFont(QStringLiteral("Tahoma"), kBulletPixels));
         NumEdit1->setText(QString());
     }
 }

@@ -18,7 +18,8 @@ TfrmServiceCheckNow::TfrmServiceCheckNow(QWidget* owner)
 
     Label1 = new QLabel(QStringLiteral("通信テスト中です\n暫くお待ちください"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(0, 24, 265, 41);
+    // Two lines at this desktop's font need a little more than the design's 41 pixels.
+    Label1->setGeometry(0, 20, 265, 49);
     Label1->setAlignment(Qt::AlignCenter);
 
     Button1 = new QPushButton(QStringLiteral("中止"), this);

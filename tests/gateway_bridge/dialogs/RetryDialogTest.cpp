@@ -30,7 +30,7 @@ TEST_F(RetryTest, ControlsAndPicturesOfTheDesign)
     EXPECT_EQ(retry.Label1->FontColor(), clRed);
     EXPECT_EQ(retry.Label1->Color(), clWhite);
     EXPECT_EQ(retry.BlinkLabel1->Caption(), QStringLiteral("決済が完了していません！"));
-    EXPECT_EQ(retry.BlinkLabel1->geometry(), QRect(0, 344, 585, 24));
+    EXPECT_EQ(retry.BlinkLabel1->geometry(), QRect(0, 344, 585, 37));
     EXPECT_FALSE(retry.BlinkLabel1->AutoSize());
     EXPECT_EQ(retry.BlinkLabel1->Alignment(), TAlignment::taCenter);
     EXPECT_EQ(retry.Memo1->geometry(), QRect(22, 41, 539, 280));

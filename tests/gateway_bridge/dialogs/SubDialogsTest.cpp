@@ -16,43 +16,55 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <utility>
+
 TEST(RetryDialog, HeightFollowsTheNoticeLines)
 {
-    struct Case {
-        int lines;
-        int memo, blink, buttons, height;
+    // Memo, warning line, buttons and dialog height: the design's for a memo
+    // of 280 pixels, all moved by what the memo is shorter or taller.
+    const auto designFor = [](int memo) {
+        const int d = 280 - memo;
+        return std::array{memo, 344 - d, 386 - d, 524 - d};
     };
-    const Case cases[] = {
-        {0, 0, 64, 106, 244},
-        {1, 20, 84, 126, 264},
-        {16, 320, 384, 426, 564},
-        {17, 280, 344, 386, 524},
-        {40, 280, 344, 386, 524},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.lines);
+    const auto shown = [](int lines) {
         TfrmConfirmRetry retry(nullptr, 0);
-        QStringList lines;
-        for (int i = 0; i < c.lines; ++i)
-            lines << QStringLiteral("line %1").arg(i);
-        if (!lines.isEmpty())
-            retry.Memo1->setPlainText(lines.join('\n') + '\n'); // a final empty line does not count
+        QStringList text;
+        for (int i = 0; i < lines; ++i)
+            text << QStringLiteral("決済が完了していません %1").arg(i);
+        if (!text.isEmpty())
+            retry.Memo1->setPlainText(text.join('\n') + '\n'); // a final empty line does not count
         retry.show();
-        EXPECT_EQ(retry.Memo1->height(), c.memo);
-        EXPECT_EQ(retry.BlinkLabel1->y(), c.blink);
-        EXPECT_EQ(retry.plButton1->y(), c.buttons);
-        EXPECT_EQ(retry.plButton2->y(), c.buttons);
-        EXPECT_EQ(retry.height(), c.height);
+        const std::array layout{retry.Memo1->height(), retry.BlinkLabel1->y(), retry.plButton1->y(), retry.height()};
+        EXPECT_EQ(retry.plButton2->y(), layout[2]);
         retry.CloseAllowed = true;
         retry.close();
+        return layout;
+    };
+    // Lines as tall as this desktop's font sets them (and a pixel kept free
+    // below the last); the memo grows up to the designed 16 lines of 20
+    // pixels and keeps its designed height beyond.
+    const int one = shown(1)[0];
+    const int pitch = shown(2)[0] - one;
+    EXPECT_GE(pitch, 20);
+    const int fitting = (320 - one) / pitch + 1;
+    const auto tall = [&](int lines) { return one + (lines - 1) * pitch; };
+    const std::pair<int, int> cases[] = {
+        {0, 0}, {1, one}, {fitting, tall(fitting)}, {fitting + 1, 280}, {40, 280},
+    };
+    for (const auto& [lines, memo] : cases) {
+        SCOPED_TRACE(lines);
+        EXPECT_EQ(shown(lines), designFor(memo));
     }
 }
 
 TEST(RetryDialog, LongLinesCountAsTheyWrap)
 {
     TfrmConfirmRetry retry(nullptr, 0);
+    retry.Memo1->setPlainText(QStringLiteral("決"));
+    const int oneLine = retry.MemoTextHeight();
     retry.Memo1->setPlainText(QString(200, QChar(u'決')));
-    EXPECT_GT(retry.MemoLineCount(), 1);
+    EXPECT_GT(retry.MemoTextHeight(), 2 * oneLine);
 }
 
 TEST(RetryDialog, ChoicesCaptionsAndClosing)
