@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,23 +138,16 @@ TEST(Elevation, StandInRefusesACallerWhoseParentIsGone)
 {
     SKIP_WHEN_STARTING_PROCESSES_UNDER_TSAN();
     // What the old detached start did: the launcher's parent ends at once.
+    // This test adopts the orphan itself (a machine may have a subreaper of
+    // its own instead of PID 1), so the stand-in sees its parent gone the
+    // same way everywhere.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     StandInPkexec pkexec{QString()};
-    QTemporaryDir dir;
-    const QString exitCode = dir.filePath("exit");
-    qint64 pid = 0;
-    ASSERT_TRUE(QProcess::startDetached("/bin/sh",
-        {"-c", "sleep 0.5; \"$0\" /opt/tazuna/Tazunadeck; echo $? >\"$1.part\"; mv \"$1.part\" \"$1\"",
-            StandInPkexec::Script(), exitCode},
-        QString(), &pid));
-    for (int i = 0; i < 2000 && !QFile::exists(exitCode); ++i)
-        QThread::msleep(10);
-    QFile result(exitCode);
-    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
-    const QByteArray code = result.readAll().trimmed();
-    ASSERT_TRUE(pkexec.AwaitRecord());
-    if (pkexec.Parent() != 1)
-        GTEST_SKIP() << "orphans here are adopted by a subreaper, not by PID 1";
-    EXPECT_EQ(code, "127");
+    pkexec.TreatAsInit(::getpid());
+    pkexec.Hold();
+    EXPECT_TRUE(QProcess::startDetached(StandInPkexec::Script(), {"/opt/tazuna/Tazunadeck"}));
+    EXPECT_TRUE(pkexec.AwaitRefusal());
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 TEST(Elevation, ElevatedCopyTakesNoPlaceFromItsCallersEnvironment)

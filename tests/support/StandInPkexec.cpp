@@ -8,7 +8,7 @@
 namespace {
 
 const char* const kVariables[] = {"TAZUNADECK_PKEXEC", "TAZUNADECK_POLKIT_ACTIONS", "FAKE_PKEXEC_RECORD",
-    "FAKE_PKEXEC_HOLD"};
+    "FAKE_PKEXEC_HOLD", "FAKE_PKEXEC_INIT_PID"};
 
 } // namespace
 
@@ -27,6 +27,7 @@ StandInPkexec::StandInPkexec(const QString& program)
     qputenv("TAZUNADECK_POLKIT_ACTIONS", QFile::encodeName(dir_.filePath(QStringLiteral("actions"))));
     qputenv("FAKE_PKEXEC_RECORD", QFile::encodeName(dir_.filePath(QStringLiteral("record"))));
     qunsetenv("FAKE_PKEXEC_HOLD");
+    qunsetenv("FAKE_PKEXEC_INIT_PID");
 }
 
 StandInPkexec::~StandInPkexec()
@@ -55,6 +56,21 @@ void StandInPkexec::Hold()
 void StandInPkexec::Release()
 {
     QFile::remove(dir_.filePath(QStringLiteral("hold")));
+}
+
+void StandInPkexec::TreatAsInit(pid_t pid)
+{
+    qputenv("FAKE_PKEXEC_INIT_PID", QByteArray::number(qint64(pid)));
+}
+
+bool StandInPkexec::AwaitRefusal()
+{
+    const QString refused = dir_.filePath(QStringLiteral("record.refused"));
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(refused) && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return QFile::exists(refused);
 }
 
 bool StandInPkexec::Recorded() const

@@ -23,6 +23,12 @@ public:
     void Hold();
     void Release();
 
+    // Orphans are adopted by `pid` here rather than by PID 1 (a test that is
+    // their subreaper): the stand-in takes that parent as gone.
+    void TreatAsInit(pid_t pid);
+    // Whether the stand-in refused its caller as orphaned (waits up to ~20 s).
+    bool AwaitRefusal();
+
     // What the last start recorded; false when it never started (waits up to
     // ~20 s, serving the event loop meanwhile).
     bool AwaitRecord();
