@@ -65,6 +65,54 @@ private:
     bool passAll_ = false;
 };
 
+// The warnings the program writes, from any thread, while this object lives.
+class WarningLog {
+public:
+    WarningLog()
+    {
+        std::lock_guard lock(Mutex());
+        Current() = this;
+        qInstallMessageHandler(Collect);
+    }
+    ~WarningLog()
+    {
+        qInstallMessageHandler(nullptr);
+        std::lock_guard lock(Mutex());
+        Current() = nullptr;
+    }
+    WarningLog(const WarningLog&) = delete;
+    WarningLog& operator=(const WarningLog&) = delete;
+
+    // The first line containing `part`, or an empty text.
+    QString Find(const QString& part) const
+    {
+        std::lock_guard lock(Mutex());
+        for (const QString& line : lines_)
+            if (line.contains(part))
+                return line;
+        return QString();
+    }
+
+private:
+    static void Collect(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        std::lock_guard lock(Mutex());
+        if (Current())
+            Current()->lines_ << message;
+    }
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static WarningLog*& Current()
+    {
+        static WarningLog* current = nullptr;
+        return current;
+    }
+    QStringList lines_;
+};
+
 class CryptoFixture : public MenuFixture {
 protected:
     void SetUp() override

@@ -13,6 +13,7 @@ const QString kNotLoaded = QStringLiteral("DLLの読み込みに失敗しまし�
 const QString kNoEntry = QStringLiteral("関数のアドレスの取得に失敗しました。");
 const QString kQrFailed = QStringLiteral("QRコードの取得に失敗またはキャンセルしました。");
 const QString kNotCompleted = QStringLiteral("決済が完了しませんでした");
+const QString kEarlierSettled = QStringLiteral("前の決済（1,500円）が完了しました。");
 
 class CryptoPaymentTest : public CryptoFixture {
 protected:
@@ -412,12 +413,47 @@ TEST_F(CryptoPaymentTest, AnEarlierPaymentSettlingLateDoesNotTakeOverTheScreen)
     const std::vector<StoredSettlement> rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].row.tracking, QStringLiteral("PAY-1"));
-    EXPECT_EQ(PopupText(), QStringLiteral("決済が完了しました。"));
+    EXPECT_EQ(PopupText(), kEarlierSettled);
     EXPECT_TRUE(Screen()->isVisible());
     EXPECT_EQ(ScreenMemo(), waiting);
     EXPECT_EQ(CancelCaption(), QStringLiteral("キャンセル"));
     EXPECT_EQ(ScreenLabel("lblYen"), QStringLiteral("3,000円"));
     CancelAndEnd();
+}
+
+// The cancelled payment's worker is still in its poll when the next payment
+// stops early: that payment's screen keeps its own failure, and the first
+// payment's settlement is recorded and named as the earlier one.
+TEST_F(CryptoPaymentTest, ACancelledPaymentSettlingLateDoesNotFinishANewOneThatStoppedEarly)
+{
+    InstallCoinvane();
+    Script("qr 7 600 PAY-1 0.001 bitcoin:one\npoll 0 0 0.001 1500 1 gate=" + File("gate").toUtf8() + "\n");
+    StartMenuWithDisplay();
+    PayByCrypto(QStringLiteral("1500"));
+    ASSERT_TRUE(WaitUntil([&] { return CallNames().contains(QStringLiteral("ShowDllPayCheck")); }));
+    Click(Screen(), "btnCancel");
+
+    Script("qr -1 0 - - -\n");
+    PayByCrypto(QStringLiteral("3000"));
+    ASSERT_EQ(ScreenMemo(), kQrFailed);
+    // The first payment's code is off the customer display with it.
+    EXPECT_FALSE(Find<QWidget>(Display(), "Panel2")->isVisible());
+    EXPECT_EQ(DisplayLabel("lblMessage"), kNotCompleted);
+    WriteFile("gate", "");
+    ASSERT_TRUE(WaitForWorkerEnd());
+
+    const std::vector<StoredSettlement> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].row.tracking, QStringLiteral("PAY-1"));
+    EXPECT_EQ(rows[0].row.yen, QStringLiteral("1500"));
+    EXPECT_EQ(ReceiptFiles().size(), 1);
+    EXPECT_TRUE(Screen()->isVisible());
+    EXPECT_EQ(ScreenMemo(), kQrFailed);
+    EXPECT_EQ(CancelCaption(), QStringLiteral("キャンセル"));
+    EXPECT_EQ(PopupText(), kEarlierSettled);
+    EXPECT_NE(DisplayLabel("lblMessage"), QStringLiteral("決済が完了しました"));
+    Click(Screen(), "btnCancel");
+    EXPECT_FALSE(Screen()->isVisible());
 }
 
 TEST_F(CryptoPaymentTest, ClosingTheProgramWaitsForTheWorkerAndKeepsItsSettlement)
@@ -437,6 +473,32 @@ TEST_F(CryptoPaymentTest, ClosingTheProgramWaitsForTheWorkerAndKeepsItsSettlemen
     const std::vector<StoredSettlement> rows = store.SelectHistory(0, QString());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].row.yen, QStringLiteral("6000"));
+}
+
+// The library answers only after the program has stopped waiting for the
+// worker: the worker left behind touches nothing of the closed program, and
+// the payment it settled reaches the log with its amount and id.
+TEST_F(CryptoPaymentTest, AWorkerLeftBehindAtCloseLogsWhatItSettledAndFreesItself)
+{
+    InstallCoinvane();
+    Script("qr 7 600 PAY-77 0.004 bitcoin:test\npoll 0 0 0.004 6000 15000000 gate=" + File("gate").toUtf8() + "\n");
+    StartMenu();
+    Screen()->SetWorkerEndWait(std::chrono::milliseconds(50));
+    PayByCrypto(QStringLiteral("6000"));
+    ASSERT_TRUE(WaitUntil([&] { return CallNames().contains(QStringLiteral("ShowDllPayCheck")); }));
+
+    WarningLog log;
+    program_.reset();
+    EXPECT_TRUE(IsMapped(File("libCoinvane.so")));
+    WriteFile("gate", "");
+
+    // It releases the library as it frees itself.
+    ASSERT_TRUE(WaitUntil([&] { return !IsMapped(File("libCoinvane.so")); }));
+    const QString settled = log.Find(QStringLiteral("PAY-77"));
+    EXPECT_TRUE(settled.contains(QStringLiteral("6000"))) << settled.toStdString();
+    EXPECT_EQ(CallNames().last(), QStringLiteral("ShowDllCloseFDManager"));
+    Td_settlement store(folder_);
+    EXPECT_TRUE(store.SelectHistory(0, QString()).empty());
 }
 
 TEST_F(CryptoPaymentTest, ClosingTheProgramStopsAWaitingWorker)
