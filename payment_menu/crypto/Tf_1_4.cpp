@@ -80,6 +80,14 @@ Tf_1_4::Tf_1_4(MenuProgram& program)
     Memo1->setReadOnly(true);
     Memo1->setFocusPolicy(Qt::NoFocus);
     Memo1->setGeometry(32, 480, 289, 41);
+    // One status line a row, in a size at which the longest of them fits the
+    // narrow box whole: wrapped, a line's start would scroll out of sight. No
+    // scroll bars: in a box this small they would take the room of the text;
+    // the box follows its last line, which tells the outcome.
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setStyleSheet(QStringLiteral("font-size: 11px;"));
 
     btnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));

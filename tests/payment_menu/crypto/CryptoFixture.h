@@ -14,6 +14,9 @@
 
 #include <QDeadlineTimer>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -226,6 +229,24 @@ protected:
     QString ScreenLabel(const char* name) { return Find<QLabel>(Screen(), name)->text(); }
     QString DisplayLabel(const char* name) { return Find<QLabel>(Display(), name)->text(); }
     QString CancelCaption() { return Find<QPushButton>(Screen(), "btnCancel")->text(); }
+
+    // The status box shows its last line from the start: on one row, its
+    // first character inside the box.
+    ::testing::AssertionResult LastStatusLineStartsInView()
+    {
+        auto* memo = Find<QPlainTextEdit>(Screen(), "Memo1");
+        const QTextBlock last = memo->document()->lastBlock();
+        const QRect start = memo->cursorRect(QTextCursor(last));
+        const QRect view = memo->viewport()->rect();
+        if (!view.contains(start))
+            return ::testing::AssertionFailure() << "start of " << last.text().toStdString() << " at ("
+                                                 << start.x() << "," << start.y() << " " << start.width() << "x"
+                                                 << start.height() << ") outside the box " << view.width() << "x"
+                                                 << view.height();
+        if (last.layout()->lineCount() != 1)
+            return ::testing::AssertionFailure() << last.text().toStdString() << " wraps";
+        return ::testing::AssertionSuccess();
+    }
 
     std::vector<StoredSettlement> Rows() { return Store()->SelectHistory(0, QString()); }
 

@@ -73,6 +73,7 @@ TEST_F(CryptoPaymentTest, EarlyStopsLeaveTheScreenWithItsLineAndReleaseTheLibrar
         PayByCrypto(QStringLiteral("1500"));
         ASSERT_TRUE(Screen()->isVisible());
         EXPECT_EQ(ScreenMemo(), c.line);
+        EXPECT_TRUE(LastStatusLineStartsInView());
         EXPECT_EQ(CancelCaption(), QStringLiteral("キャンセル"));
         EXPECT_EQ(CallNames(), c.calls);
         // No code, no countdown, no worker; the display stays idle.
@@ -222,6 +223,9 @@ TEST_F(CryptoPaymentTest, FinalRepliesEndThePaymentWithTheirLine)
         PayByCrypto(QStringLiteral("1500"));
         ASSERT_TRUE(WaitForWorkerEnd());
         EXPECT_EQ(ScreenMemo(), c.line);
+        if (Screen()->isVisible()) {
+            EXPECT_TRUE(LastStatusLineStartsInView());
+        }
         EXPECT_EQ(DisplayLabel("lblMessage"), c.displayMessage);
         EXPECT_EQ(Screen()->isVisible(), !c.screenCloses);
         EXPECT_EQ(CancelCaption(), QStringLiteral("完了"));
@@ -295,6 +299,31 @@ TEST_F(CryptoPaymentTest, CancelDuringAPollStillRecordsWhatThatPollSettled)
     EXPECT_EQ(DisplayLabel("lblMessage"), QStringLiteral("決済が完了しました"));
     EXPECT_EQ(CallNames().count(QStringLiteral("ShowDllPayCheck")), 1);
     EXPECT_EQ(CallNames().last(), QStringLiteral("ShowDllCloseFDManager"));
+}
+
+// Every line the status box can show fits it whole at the screen's font, the
+// widest numbers included; the box keeps the last line in sight below the one
+// before it.
+TEST_F(CryptoPaymentTest, EveryStatusLineFitsTheStatusBox)
+{
+    InstallCoinvane();
+    Script("poll 1 0 - - -\npoll 1 2147483647 - - -\n");
+    StartMenu();
+    sleep_->PassAll();
+    PayByCrypto(QStringLiteral("1500"));
+    ASSERT_TRUE(WaitForWorkerEnd());
+    ASSERT_EQ(ScreenMemo(), QStringLiteral("決済待ち\n決済完了（エラーあり）[2147483647]"));
+    EXPECT_TRUE(LastStatusLineStartsInView());
+
+    auto* memo = Find<QPlainTextEdit>(Screen(), "Memo1");
+    const QFontMetrics metrics(memo->font());
+    const int room = memo->viewport()->width() - 2 * static_cast<int>(memo->document()->documentMargin());
+    const QString lines[] = {kNotLoaded, kNoEntry, kQrFailed, QStringLiteral("決済待ち....."),
+        QStringLiteral("決済完了"), QStringLiteral("決済完了（エラーあり）[-2147483648]"), QStringLiteral("決済期限切れ"),
+        QStringLiteral("決済エラー[その他エラー]"), QStringLiteral("決済エラー[支払確認ステータス数]"),
+        QStringLiteral("決済エラー[不明]")};
+    for (const QString& line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), room) << line.toStdString() << " at " << memo->font().pixelSize() << "px";
 }
 
 TEST_F(CryptoPaymentTest, CountdownShowsMinutesAndSecondsAndClearsTheCodeAtZero)
