@@ -425,7 +425,7 @@ TEST_F(CryptoPaymentTest, AnEarlierPaymentSettlingLateDoesNotTakeOverTheScreen)
     InstallCoinvane();
     Script("qr 7 600 PAY-1 0.001 bitcoin:one\npoll 0 0 0.001 1500 1 gate=" + File("gate").toUtf8()
         + "\npoll 1 0 - - -\n");
-    StartMenu();
+    StartMenuWithDisplay();
     PayByCrypto(QStringLiteral("1500"));
     ASSERT_TRUE(WaitUntil([&] { return CallNames().contains(QStringLiteral("ShowDllPayCheck")); }));
     Click(Screen(), "btnCancel");
@@ -436,6 +436,10 @@ TEST_F(CryptoPaymentTest, AnEarlierPaymentSettlingLateDoesNotTakeOverTheScreen)
     PayByCrypto(QStringLiteral("3000"));
     ASSERT_TRUE(WaitForPause(1));
     const QString waiting = ScreenMemo();
+    // The customer display shows the new payment, and keeps showing it.
+    EXPECT_TRUE(Find<QWidget>(Display(), "Panel2")->isVisible());
+    EXPECT_EQ(DisplayLabel("lblYen"), QStringLiteral("3,000"));
+    EXPECT_FALSE(Display()->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
     WriteFile("gate", "");
     ASSERT_TRUE(WaitUntil([&] { return Screen()->LiveWorkers() == 1; }));
 
