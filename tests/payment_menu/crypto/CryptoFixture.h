@@ -169,6 +169,14 @@ protected:
         Click(Entry(), "Button5");
     }
 
+    // Ends a poll line: that poll returns only once the test opens the gate.
+    QByteArray Gated() const { return " gate=" + File("gate").toUtf8(); }
+    void OpenGate() { WriteFile("gate", ""); }
+    bool WaitForPollUnderWay()
+    {
+        return WaitUntil([&] { return CallNames().contains(QStringLiteral("ShowDllPayCheck")); });
+    }
+
     // Serves the UI thread until `done` (bounded: a wrong turn fails the test
     // instead of hanging it).
     static bool WaitUntil(const std::function<bool()>& done)

@@ -281,14 +281,14 @@ TEST_F(CryptoPaymentTest, CancelWhileSleepingClosesAtOnceAndPollsNoMore)
 TEST_F(CryptoPaymentTest, CancelDuringAPollStillRecordsWhatThatPollSettled)
 {
     InstallCoinvane();
-    Script("poll 0 0 0.002 3000 15000000 gate=" + File("gate").toUtf8() + "\n");
+    Script("poll 0 0 0.002 3000 15000000" + Gated() + "\n");
     StartMenuWithDisplay();
     PayByCrypto(QStringLiteral("3000"));
-    ASSERT_TRUE(WaitUntil([&] { return CallNames().contains(QStringLiteral("ShowDllPayCheck")); }));
+    ASSERT_TRUE(WaitForPollUnderWay());
 
     Click(Screen(), "btnCancel");
     EXPECT_FALSE(Screen()->isVisible());
-    WriteFile("gate", "");
+    OpenGate();
     ASSERT_TRUE(WaitForWorkerEnd());
 
     const std::vector<StoredSettlement> rows = Rows();
@@ -423,15 +423,15 @@ TEST_F(CryptoPaymentTest, NoticeIsLimitedRichTextThatLoadsNothing)
 TEST_F(CryptoPaymentTest, AnEarlierPaymentSettlingLateDoesNotTakeOverTheScreen)
 {
     InstallCoinvane();
-    Script("qr 7 600 PAY-1 0.001 bitcoin:one\npoll 0 0 0.001 1500 1 gate=" + File("gate").toUtf8()
+    Script("qr 7 600 PAY-1 0.001 bitcoin:one\npoll 0 0 0.001 1500 1" + Gated()
         + "\npoll 1 0 - - -\n");
     StartMenuWithDisplay();
     PayByCrypto(QStringLiteral("1500"));
-    ASSERT_TRUE(WaitUntil([&] { return CallNames().contains(QStringLiteral("ShowDllPayCheck")); }));
+    ASSERT_TRUE(WaitForPollUnderWay());
     Click(Screen(), "btnCancel");
 
     // The next payment is on screen while the first one's poll is still under way.
-    Script("qr 7 600 PAY-2 0.002 bitcoin:two\npoll 0 0 0.001 1500 1 gate=" + File("gate").toUtf8()
+    Script("qr 7 600 PAY-2 0.002 bitcoin:two\npoll 0 0 0.001 1500 1" + Gated()
         + "\npoll 1 0 - - -\n");
     PayByCrypto(QStringLiteral("3000"));
     ASSERT_TRUE(WaitForPause(1));
@@ -440,7 +440,7 @@ TEST_F(CryptoPaymentTest, AnEarlierPaymentSettlingLateDoesNotTakeOverTheScreen)
     EXPECT_TRUE(Find<QWidget>(Display(), "Panel2")->isVisible());
     EXPECT_EQ(DisplayLabel("lblYen"), QStringLiteral("3,000"));
     EXPECT_FALSE(Display()->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
-    WriteFile("gate", "");
+    OpenGate();
     ASSERT_TRUE(WaitUntil([&] { return Screen()->LiveWorkers() == 1; }));
 
     const std::vector<StoredSettlement> rows = Rows();
@@ -460,10 +460,10 @@ TEST_F(CryptoPaymentTest, AnEarlierPaymentSettlingLateDoesNotTakeOverTheScreen)
 TEST_F(CryptoPaymentTest, ACancelledPaymentSettlingLateDoesNotFinishANewOneThatStoppedEarly)
 {
     InstallCoinvane();
-    Script("qr 7 600 PAY-1 0.001 bitcoin:one\npoll 0 0 0.001 1500 1 gate=" + File("gate").toUtf8() + "\n");
+    Script("qr 7 600 PAY-1 0.001 bitcoin:one\npoll 0 0 0.001 1500 1" + Gated() + "\n");
     StartMenuWithDisplay();
     PayByCrypto(QStringLiteral("1500"));
-    ASSERT_TRUE(WaitUntil([&] { return CallNames().contains(QStringLiteral("ShowDllPayCheck")); }));
+    ASSERT_TRUE(WaitForPollUnderWay());
     Click(Screen(), "btnCancel");
 
     Script("qr -1 0 - - -\n");
@@ -472,7 +472,7 @@ TEST_F(CryptoPaymentTest, ACancelledPaymentSettlingLateDoesNotFinishANewOneThatS
     // The first payment's code is off the customer display with it.
     EXPECT_FALSE(Find<QWidget>(Display(), "Panel2")->isVisible());
     EXPECT_EQ(DisplayLabel("lblMessage"), kNotCompleted);
-    WriteFile("gate", "");
+    OpenGate();
     ASSERT_TRUE(WaitForWorkerEnd());
 
     const std::vector<StoredSettlement> rows = Rows();
@@ -492,12 +492,12 @@ TEST_F(CryptoPaymentTest, ACancelledPaymentSettlingLateDoesNotFinishANewOneThatS
 TEST_F(CryptoPaymentTest, ClosingTheProgramWaitsForTheWorkerAndKeepsItsSettlement)
 {
     InstallCoinvane();
-    Script("poll 0 0 0.004 6000 15000000 gate=" + File("gate").toUtf8() + "\n");
+    Script("poll 0 0 0.004 6000 15000000" + Gated() + "\n");
     StartMenu();
     PayByCrypto(QStringLiteral("6000"));
-    ASSERT_TRUE(WaitUntil([&] { return CallNames().contains(QStringLiteral("ShowDllPayCheck")); }));
+    ASSERT_TRUE(WaitForPollUnderWay());
 
-    WriteFile("gate", "");
+    OpenGate();
     program_.reset();
 
     EXPECT_EQ(CallNames().last(), QStringLiteral("ShowDllCloseFDManager"));
@@ -514,16 +514,16 @@ TEST_F(CryptoPaymentTest, ClosingTheProgramWaitsForTheWorkerAndKeepsItsSettlemen
 TEST_F(CryptoPaymentTest, AWorkerLeftBehindAtCloseLogsWhatItSettledAndFreesItself)
 {
     InstallCoinvane();
-    Script("qr 7 600 PAY-77 0.004 bitcoin:test\npoll 0 0 0.004 6000 15000000 gate=" + File("gate").toUtf8() + "\n");
+    Script("qr 7 600 PAY-77 0.004 bitcoin:test\npoll 0 0 0.004 6000 15000000" + Gated() + "\n");
     StartMenu();
     Screen()->SetWorkerEndWait(std::chrono::milliseconds(50));
     PayByCrypto(QStringLiteral("6000"));
-    ASSERT_TRUE(WaitUntil([&] { return CallNames().contains(QStringLiteral("ShowDllPayCheck")); }));
+    ASSERT_TRUE(WaitForPollUnderWay());
 
     WarningLog log;
     program_.reset();
     EXPECT_TRUE(IsMapped(File("libCoinvane.so")));
-    WriteFile("gate", "");
+    OpenGate();
 
     // It releases the library as it frees itself.
     ASSERT_TRUE(WaitUntil([&] { return !IsMapped(File("libCoinvane.so")); }));
