@@ -310,13 +310,13 @@ void Tf_1_4::FormClose()
 
 void Tf_1_4::AddStatusLine(const Tf_bitcoin_paycheck* worker, const QString& line)
 {
-    if (worker == paycheckWorker && worker)
+    if (worker && worker == paycheckWorker)
         AddMemoLine(line);
 }
 
 void Tf_1_4::ReplaceStatusLines(const Tf_bitcoin_paycheck* worker, const QString& line)
 {
-    if (worker != paycheckWorker || !worker)
+    if (!worker || worker != paycheckWorker)
         return;
     Memo1->clear();
     AddMemoLine(line);
