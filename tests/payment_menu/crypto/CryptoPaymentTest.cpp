@@ -123,8 +123,8 @@ TEST_F(CryptoPaymentTest, SettledAfterWaitingPollsIsRecordedPrintedAndAnnounced)
     StartMenuWithDisplay();
     PayByCrypto(QStringLiteral("1500"), QStringLiteral("山田"));
 
-    // The payment on the screen and on the customer display.
-    ASSERT_TRUE(WaitForPause(1));
+    // The payment on the screen and on the customer display, looked at before
+    // any event is served (the countdown ticks by a real timer).
     EXPECT_FALSE(Entry()->isVisible());
     EXPECT_TRUE(Screen()->isVisible());
     EXPECT_EQ(ScreenLabel("lblYen"), QStringLiteral("1,500円"));
@@ -347,13 +347,15 @@ TEST_F(CryptoPaymentTest, CountdownShowsMinutesAndSecondsAndClearsTheCodeAtZero)
         SCOPED_TRACE(c.limit.toStdString() + " after " + std::to_string(c.ticks));
         Script("qr 7 " + c.limit + " PAY-1 0.001 bitcoin:test\npoll 1 0 - - -\n");
         PayByCrypto(QStringLiteral("1500"));
-        ASSERT_TRUE(WaitForPause(++pauses));
+        // Looked at before any event is served, so that the screen's own
+        // one-second timer cannot add a tick on a slow machine.
         for (int i = 0; i < c.ticks; ++i)
             Tick();
         EXPECT_EQ(ScreenLabel("lblRemainsTime"), c.text);
         const bool expired = c.text.startsWith(QStringLiteral("QR"));
         EXPECT_EQ(Screen()->QrPicture().isNull(), expired);
         EXPECT_EQ(Find<QLabel>(Screen(), "imgQrCode")->pixmap().isNull(), expired);
+        ASSERT_TRUE(WaitForPause(++pauses));
         if (expired) {
             // Only the screen gave up: the worker goes on asking.
             sleep_->Release();
