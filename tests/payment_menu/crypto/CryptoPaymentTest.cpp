@@ -312,7 +312,11 @@ TEST_F(CryptoPaymentTest, EveryStatusLineFitsTheStatusBox)
     sleep_->PassAll();
     PayByCrypto(QStringLiteral("1500"));
     ASSERT_TRUE(WaitForWorkerEnd());
-    ASSERT_EQ(ScreenMemo(), QStringLiteral("決済待ち\n決済完了（エラーあり）[2147483647]"));
+    // The waiting line's dots carry on from earlier payments.
+    const QStringList memoLines = ScreenMemo().split(u'\n');
+    ASSERT_EQ(memoLines.size(), 2);
+    EXPECT_TRUE(memoLines[0].startsWith(QStringLiteral("決済待ち")));
+    EXPECT_EQ(memoLines[1], QStringLiteral("決済完了（エラーあり）[2147483647]"));
     EXPECT_TRUE(LastStatusLineStartsInView());
 
     auto* memo = Find<QPlainTextEdit>(Screen(), "Memo1");
