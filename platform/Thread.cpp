@@ -332,11 +332,29 @@ void Thread::Run()
         qWarning("platform::Thread: Execute ended with an exception");
     }
     SyncQueue& q = Queue();
+    bool deleteSelf = false;
     {
         std::lock_guard lock(q.mutex);
         finished_.store(true);
+        deleteSelf = abandoned_;
     }
     q.changed.notify_all();
+    if (deleteSelf)
+        delete this; // the destructor sees its own thread and detaches it
+}
+
+void Thread::Abandon()
+{
+    ReleaseOwnCalls();
+    Terminate();
+    bool deleteNow = false;
+    {
+        std::lock_guard lock(Queue().mutex);
+        deleteNow = finished_.load() || !thread_.joinable();
+        abandoned_ = !deleteNow;
+    }
+    if (deleteNow)
+        delete this;
 }
 
 void Thread::Terminate()

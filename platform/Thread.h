@@ -77,6 +77,12 @@ public:
     void WaitFor();
     // What escaped Execute, if anything; read it once Finished().
     std::exception_ptr FatalException() const { return fatal_; }
+    // For an owner that can wait no longer (it is going away while Execute is
+    // stuck in a call nothing can abort): its own Synchronize calls are
+    // released from now on, and the object deletes itself, on its own thread,
+    // once Execute has ended (at once when it already has). The owner must
+    // forget the object; Execute must then touch nothing but its own members.
+    void Abandon();
 
 protected:
     virtual void Execute() = 0;
@@ -94,6 +100,7 @@ private:
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
     bool started_ = false;
+    bool abandoned_ = false; // guarded by the synchronise queue's mutex
     std::exception_ptr fatal_;
 
     void Run();

@@ -80,6 +80,14 @@ Tf_1_4::Tf_1_4(MenuProgram& program)
     Memo1->setReadOnly(true);
     Memo1->setFocusPolicy(Qt::NoFocus);
     Memo1->setGeometry(32, 480, 289, 41);
+    // One status line a row, in a size at which the longest of them fits the
+    // narrow box whole: wrapped, a line's start would scroll out of sight. No
+    // scroll bars: in a box this small they would take the room of the text;
+    // the box follows its last line, which tells the outcome.
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setStyleSheet(QStringLiteral("font-size: 11px;"));
 
     btnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
@@ -103,8 +111,14 @@ Tf_1_4::~Tf_1_4()
 {
     // Nothing more may reach this screen; a worker's settlement still reaches
     // the store.
-    platform::ReleaseSynchronizeFor(this);
+    closing_ = true;
+    paycheckWorker = nullptr;
     EndWorkers();
+}
+
+void Tf_1_4::SetWorkerEndWait(std::chrono::milliseconds wait)
+{
+    workerEndWait_ = wait;
 }
 
 void Tf_1_4::SetPollSleep(Tf_bitcoin_paycheck::SleepFunction sleep)
@@ -162,6 +176,14 @@ void Tf_1_4::ClearPreviousPayment()
 
 void Tf_1_4::FormShow()
 {
+    // A new payment: an earlier one's worker, cancelled or still polling, no
+    // longer speaks for this screen, even when this showing stops early. Its
+    // code leaves the customer display now, since its end will not be shown.
+    if (paycheckWorker) {
+        paycheckWorker = nullptr;
+        if (Tf_4_1* display = program_.f_0->CustomerDisplay())
+            display->ShowResultMessage(QStringLiteral("決済が完了しませんでした"));
+    }
     btnCancel->setText(QStringLiteral("キャンセル"));
     btnCancel->setFocus();
     Memo1->clear();
@@ -288,13 +310,13 @@ void Tf_1_4::FormClose()
 
 void Tf_1_4::AddStatusLine(const Tf_bitcoin_paycheck* worker, const QString& line)
 {
-    if (worker == paycheckWorker)
+    if (worker && worker == paycheckWorker)
         AddMemoLine(line);
 }
 
 void Tf_1_4::ReplaceStatusLines(const Tf_bitcoin_paycheck* worker, const QString& line)
 {
-    if (worker != paycheckWorker)
+    if (!worker || worker != paycheckWorker)
         return;
     Memo1->clear();
     AddMemoLine(line);
@@ -302,6 +324,9 @@ void Tf_1_4::ReplaceStatusLines(const Tf_bitcoin_paycheck* worker, const QString
 
 void Tf_1_4::OnPaycheckTerminate(Tf_bitcoin_paycheck* worker)
 {
+    // Closing: the destructor deletes the worker itself; the menu is going.
+    if (closing_)
+        return;
     // The worker is still inside its run; it is deleted once it has left it.
     QMetaObject::invokeMethod(this, [this, worker] { DeleteWorker(worker); }, Qt::QueuedConnection);
 
@@ -311,10 +336,12 @@ void Tf_1_4::OnPaycheckTerminate(Tf_bitcoin_paycheck* worker)
     const QString outcome = worker->FinalStatusLine();
     const bool settled = outcome == Tf_bitcoin_paycheck::kSettledLine;
     if (worker != paycheckWorker) {
-        // An earlier payment, cancelled, that settled after all while another
-        // is on screen: the cashier must still hear of it.
+        // An earlier payment that settled after all (recorded by its worker)
+        // while another is on screen: the cashier must hear of it, named by
+        // its amount so that it is not taken for the payment on screen.
         if (settled)
-            program_.f_0->ShowPopupMessage(QStringLiteral("決済が完了しました。"));
+            program_.f_0->ShowPopupMessage(QStringLiteral("前の決済（") + FormatYen(worker->YenAmount())
+                + QStringLiteral("円）が完了しました。"));
         return;
     }
 
@@ -355,20 +382,20 @@ void Tf_1_4::EndWorkers()
         worker->Terminate();
     // Served meanwhile: the synchronised calls the workers still make, so
     // a settlement reported by the poll under way is written.
-    const QDeadlineTimer deadline(kWorkerEndWait);
+    const QDeadlineTimer deadline(workerEndWait_);
     platform::WaitServingSynchronize([&] {
         return deadline.hasExpired()
             || std::all_of(workers_.begin(), workers_.end(), [](const auto& w) { return w->Finished(); });
     });
-    paycheckWorker = nullptr;
     for (auto& worker : workers_) {
         if (worker->Finished()) {
             worker.reset();
         } else {
             // Stuck inside the library: deleting it would wait for ever. It
-            // is left to the end of the process, which takes it along.
+            // is left to finish on its own, with nothing of the program to
+            // reach; what it settles after this goes to the log.
             qWarning("crypto status worker still in the library at exit; left running");
-            (void)worker.release();
+            worker.release()->Abandon();
         }
     }
     workers_.clear();

@@ -31,7 +31,8 @@ class Tf_1_4 : public QWidget {
 public:
     explicit Tf_1_4(MenuProgram& program);
     // Stops the workers still polling and waits a bounded time for them to
-    // leave their loop (a settlement they report is still written).
+    // leave their loop (a settlement they report is still written); one still
+    // inside the library then is left behind to end on its own.
     ~Tf_1_4() override;
 
     // Set by the amount entry before it shows the screen.
@@ -44,8 +45,9 @@ public:
 
     // The pause between polls of the workers started from now on.
     void SetPollSleep(Tf_bitcoin_paycheck::SleepFunction sleep);
-    // How long closing the program waits for a worker to stop.
+    // How long closing the program waits for a worker to stop, by default.
     static constexpr std::chrono::seconds kWorkerEndWait{15};
+    void SetWorkerEndWait(std::chrono::milliseconds wait);
 
     // The amount with thousands separators; empty when it cannot be formatted.
     static QString FormatYen(std::int32_t amount);
@@ -57,7 +59,7 @@ public:
     QImage QrPicture() const { return qrPicture_; }
 
     // From the worker, on the UI thread. A worker that no longer belongs to
-    // the payment on screen (an earlier, cancelled one) does not write to it.
+    // the payment on screen (an earlier one) does not write to it.
     void AddStatusLine(const Tf_bitcoin_paycheck* worker, const QString& line);
     void ReplaceStatusLines(const Tf_bitcoin_paycheck* worker, const QString& line);
     void OnPaycheckTerminate(Tf_bitcoin_paycheck* worker);
@@ -86,6 +88,8 @@ private:
     platform::DynamicLibrary cryptoLibrary;
     std::vector<std::unique_ptr<Tf_bitcoin_paycheck>> workers_;
     Tf_bitcoin_paycheck::SleepFunction pollSleep_;
+    std::chrono::milliseconds workerEndWait_ = kWorkerEndWait;
+    bool closing_ = false;
     QImage qrPicture_;
 
     NoticeBrowser* WebBrowser1 = nullptr;

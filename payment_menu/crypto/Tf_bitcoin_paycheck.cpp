@@ -48,9 +48,9 @@ Tf_bitcoin_paycheck::~Tf_bitcoin_paycheck()
 void Tf_bitcoin_paycheck::Execute()
 {
     PollUntilFinal();
-    // The termination handler, on the UI thread; dropped when the screen is
-    // gone (the program is closing).
-    platform::Synchronize([this] { screen_.OnPaycheckTerminate(this); }, &screen_);
+    // The termination handler, on the UI thread; dropped once the screen has
+    // left this worker behind (the program closed while it was polling).
+    Synchronize([this] { screen_.OnPaycheckTerminate(this); });
 }
 
 void Tf_bitcoin_paycheck::PollUntilFinal()
@@ -127,18 +127,16 @@ bool Tf_bitcoin_paycheck::EvaluateReply(const PayCheckResult& result)
 
 void Tf_bitcoin_paycheck::ShowStatusLine()
 {
-    platform::Synchronize([this] { screen_.AddStatusLine(this, statusLine); }, &screen_);
+    Synchronize([this] { screen_.AddStatusLine(this, statusLine); });
 }
 
 void Tf_bitcoin_paycheck::ShowWaitingDots()
 {
-    platform::Synchronize(
-        [this] {
-            const int dots = waitingDots;
-            waitingDots = dots == 5 ? 0 : dots + 1;
-            screen_.ReplaceStatusLines(this, statusLine + QString(dots, u'.'));
-        },
-        &screen_);
+    Synchronize([this] {
+        const int dots = waitingDots;
+        waitingDots = dots == 5 ? 0 : dots + 1;
+        screen_.ReplaceStatusLines(this, statusLine + QString(dots, u'.'));
+    });
 }
 
 void Tf_bitcoin_paycheck::RecordCryptoSettlement(const PayCheckResult& result)
@@ -146,15 +144,14 @@ void Tf_bitcoin_paycheck::RecordCryptoSettlement(const PayCheckResult& result)
     SettlementRow row{stBitcoin, QString(), paymentId, FieldText(result.amountYenText),
         FieldText(result.amountBaseText), FieldText(result.currencyRateText), ssPaid, staffText, QString(), false};
     // Written on the UI thread, which owns the store and the receipt's message
-    // box. Tied to the store, not the screen: a payment settled while the
-    // program closes is still written.
-    const bool ran = platform::Synchronize(
-        [this, &row] {
-            row.date = platform::FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss"), platform::Now());
-            RecordSettlementOrTell(program_.f_0, *program_.d_settlement, row);
-        },
-        program_.d_settlement);
+    // box. A payment settled while the program closes is still written, as
+    // long as the screen waits for this worker; once it has left the worker
+    // behind, the program may be gone and only the log is left.
+    const bool ran = Synchronize([this, &row] {
+        row.date = platform::FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss"), platform::Now());
+        RecordSettlementOrTell(program_.f_0, *program_.d_settlement, row);
+    });
     if (!ran)
-        qWarning("settled crypto payment not recorded (history store closed): %s yen, payment id %s",
+        qWarning("settled crypto payment not recorded (program closed): %s yen, payment id %s",
             qPrintable(row.yen), qPrintable(row.tracking));
 }

@@ -3,9 +3,11 @@
 // settled payment, and tells the screen each step. It holds its own handle of
 // the library for as long as it runs.
 //
-// It touches the screen only through synchronised calls into the UI thread
-// (status lines, the termination handler) and hands the history row to the UI
-// thread as well, so the store is never used from two threads at once.
+// It touches the screen only through its own synchronised calls into the UI
+// thread (status lines, the termination handler) and hands the history row to
+// the UI thread as well, so the store is never used from two threads at once.
+// A worker that the closing program leaves behind gets none of those calls
+// any more: it touches nothing but its own members and frees itself.
 #pragma once
 
 #include "platform/DynamicLibrary.h"
@@ -46,6 +48,7 @@ public:
     // "決済期限切れ", an error line, or a waiting line when it was stopped.
     // Read it once the worker has reported its end.
     const QString& FinalStatusLine() const { return finalStatusLine_; }
+    std::int32_t YenAmount() const { return yenAmount; }
 
     static const QString kSettledLine;
     static const QString kExpiredLine;

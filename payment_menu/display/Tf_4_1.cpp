@@ -178,6 +178,8 @@ void Tf_4_1::SetQrCode(const QImage& image)
 
 void Tf_4_1::ShowPayment(const QString& noticeHtml, const QImage& qrCode, std::int32_t yenAmount, const QString& cryptoAmount)
 {
+    // An earlier result's five seconds must not end this payment's view.
+    Timer1->stop();
     Panel3->hide();
     Panel2->show();
     QString notice = noticeHtml;

@@ -179,6 +179,54 @@ TEST(Thread, DeletingTerminatedWorkerReleasesItsPendingCall)
     EXPECT_EQ(result.load(), 0);
 }
 
+// Sets a flag when the last copy goes: captured by a worker's body, it tells
+// when the worker has been deleted.
+struct DeletionMark {
+    std::atomic<bool>& deleted;
+    ~DeletionMark() { deleted = true; }
+};
+
+// An owner that can wait no longer leaves its worker behind: the worker's
+// calls are refused without the UI thread serving anything, and it frees
+// itself once its run ends.
+TEST(Thread, AnAbandonedWorkerGetsNoCallsAndDeletesItselfWhenItEnds)
+{
+    std::atomic<bool> go{false};
+    std::atomic<bool> deleted{false};
+    std::atomic<int> result{-1};
+    auto mark = std::make_shared<DeletionMark>(deleted);
+    auto* worker = new LambdaThread([&go, &result, mark](LambdaThread& self) {
+        while (!go.load())
+            std::this_thread::sleep_for(1ms);
+        result = self.Synchronize([] {}) ? 1 : 0;
+    });
+    mark.reset();
+    worker->Start();
+    worker->Abandon();
+    EXPECT_FALSE(deleted.load());
+    go = true;
+    for (int waited = 0; waited < 20000 && !deleted.load(); ++waited)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(deleted.load());
+    EXPECT_EQ(result.load(), 0);
+}
+
+TEST(Thread, AnAbandonedWorkerThatHasEndedOrNeverStartedIsDeletedAtOnce)
+{
+    for (const bool start : {true, false}) {
+        std::atomic<bool> deleted{false};
+        auto mark = std::make_shared<DeletionMark>(deleted);
+        auto* worker = new LambdaThread([mark](LambdaThread&) {});
+        mark.reset();
+        if (start) {
+            worker->Start();
+            platform::WaitServingSynchronize([&] { return worker->Finished(); });
+        }
+        worker->Abandon();
+        EXPECT_TRUE(deleted.load()) << start;
+    }
+}
+
 TEST(Thread, TerminateCallsTheHookOnceOnTheTerminatingThreadToEndABlockingWait)
 {
     std::mutex m;

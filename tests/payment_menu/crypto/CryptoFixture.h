@@ -14,6 +14,9 @@
 
 #include <QDeadlineTimer>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -63,6 +66,54 @@ private:
     std::vector<int> pauses_;
     int released_ = 0;
     bool passAll_ = false;
+};
+
+// The warnings the program writes, from any thread, while this object lives.
+class WarningLog {
+public:
+    WarningLog()
+    {
+        std::lock_guard lock(Mutex());
+        Current() = this;
+        qInstallMessageHandler(Collect);
+    }
+    ~WarningLog()
+    {
+        qInstallMessageHandler(nullptr);
+        std::lock_guard lock(Mutex());
+        Current() = nullptr;
+    }
+    WarningLog(const WarningLog&) = delete;
+    WarningLog& operator=(const WarningLog&) = delete;
+
+    // The first line containing `part`, or an empty text.
+    QString Find(const QString& part) const
+    {
+        std::lock_guard lock(Mutex());
+        for (const QString& line : lines_)
+            if (line.contains(part))
+                return line;
+        return QString();
+    }
+
+private:
+    static void Collect(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        std::lock_guard lock(Mutex());
+        if (Current())
+            Current()->lines_ << message;
+    }
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static WarningLog*& Current()
+    {
+        static WarningLog* current = nullptr;
+        return current;
+    }
+    QStringList lines_;
 };
 
 class CryptoFixture : public MenuFixture {
@@ -116,6 +167,14 @@ protected:
         KeyAmount(amountKeys);
         Find<QLineEdit>(Entry(), "EditStaff")->setText(staff);
         Click(Entry(), "Button5");
+    }
+
+    // Ends a poll line: that poll returns only once the test opens the gate.
+    QByteArray Gated() const { return " gate=" + File("gate").toUtf8(); }
+    void OpenGate() { WriteFile("gate", ""); }
+    bool WaitForPollUnderWay()
+    {
+        return WaitUntil([&] { return CallNames().contains(QStringLiteral("ShowDllPayCheck")); });
     }
 
     // Serves the UI thread until `done` (bounded: a wrong turn fails the test
@@ -178,6 +237,24 @@ protected:
     QString ScreenLabel(const char* name) { return Find<QLabel>(Screen(), name)->text(); }
     QString DisplayLabel(const char* name) { return Find<QLabel>(Display(), name)->text(); }
     QString CancelCaption() { return Find<QPushButton>(Screen(), "btnCancel")->text(); }
+
+    // The status box shows its last line from the start: on one row, its
+    // first character inside the box.
+    ::testing::AssertionResult LastStatusLineStartsInView()
+    {
+        auto* memo = Find<QPlainTextEdit>(Screen(), "Memo1");
+        const QTextBlock last = memo->document()->lastBlock();
+        const QRect start = memo->cursorRect(QTextCursor(last));
+        const QRect view = memo->viewport()->rect();
+        if (!view.contains(start))
+            return ::testing::AssertionFailure() << "start of " << last.text().toStdString() << " at ("
+                                                 << start.x() << "," << start.y() << " " << start.width() << "x"
+                                                 << start.height() << ") outside the box " << view.width() << "x"
+                                                 << view.height();
+        if (last.layout()->lineCount() != 1)
+            return ::testing::AssertionFailure() << last.text().toStdString() << " wraps";
+        return ::testing::AssertionSuccess();
+    }
 
     std::vector<StoredSettlement> Rows() { return Store()->SelectHistory(0, QString()); }
 

@@ -13,6 +13,7 @@ const QString kNotLoaded = QStringLiteral("DLLの読み込みに失敗しまし�
 const QString kNoEntry = QStringLiteral("関数のアドレスの取得に失敗しました。");
 const QString kQrFailed = QStringLiteral("QRコードの取得に失敗またはキャンセルしました。");
 const QString kNotCompleted = QStringLiteral("決済が完了しませんでした");
+const QString kEarlierSettled = QStringLiteral("前の決済（1,500円）が完了しました。");
 
 class CryptoPaymentTest : public CryptoFixture {
 protected:
@@ -72,6 +73,7 @@ TEST_F(CryptoPaymentTest, EarlyStopsLeaveTheScreenWithItsLineAndReleaseTheLibrar
         PayByCrypto(QStringLiteral("1500"));
         ASSERT_TRUE(Screen()->isVisible());
         EXPECT_EQ(ScreenMemo(), c.line);
+        EXPECT_TRUE(LastStatusLineStartsInView());
         EXPECT_EQ(CancelCaption(), QStringLiteral("キャンセル"));
         EXPECT_EQ(CallNames(), c.calls);
         // No code, no countdown, no worker; the display stays idle.
@@ -121,8 +123,8 @@ TEST_F(CryptoPaymentTest, SettledAfterWaitingPollsIsRecordedPrintedAndAnnounced)
     StartMenuWithDisplay();
     PayByCrypto(QStringLiteral("1500"), QStringLiteral("山田"));
 
-    // The payment on the screen and on the customer display.
-    ASSERT_TRUE(WaitForPause(1));
+    // The payment on the screen and on the customer display, looked at before
+    // any event is served (the countdown ticks by a real timer).
     EXPECT_FALSE(Entry()->isVisible());
     EXPECT_TRUE(Screen()->isVisible());
     EXPECT_EQ(ScreenLabel("lblYen"), QStringLiteral("1,500円"));
@@ -221,6 +223,9 @@ TEST_F(CryptoPaymentTest, FinalRepliesEndThePaymentWithTheirLine)
         PayByCrypto(QStringLiteral("1500"));
         ASSERT_TRUE(WaitForWorkerEnd());
         EXPECT_EQ(ScreenMemo(), c.line);
+        if (Screen()->isVisible()) {
+            EXPECT_TRUE(LastStatusLineStartsInView());
+        }
         EXPECT_EQ(DisplayLabel("lblMessage"), c.displayMessage);
         EXPECT_EQ(Screen()->isVisible(), !c.screenCloses);
         EXPECT_EQ(CancelCaption(), QStringLiteral("完了"));
@@ -276,14 +281,14 @@ TEST_F(CryptoPaymentTest, CancelWhileSleepingClosesAtOnceAndPollsNoMore)
 TEST_F(CryptoPaymentTest, CancelDuringAPollStillRecordsWhatThatPollSettled)
 {
     InstallCoinvane();
-    Script("poll 0 0 0.002 3000 15000000 gate=" + File("gate").toUtf8() + "\n");
+    Script("poll 0 0 0.002 3000 15000000" + Gated() + "\n");
     StartMenuWithDisplay();
     PayByCrypto(QStringLiteral("3000"));
-    ASSERT_TRUE(WaitUntil([&] { return CallNames().contains(QStringLiteral("ShowDllPayCheck")); }));
+    ASSERT_TRUE(WaitForPollUnderWay());
 
     Click(Screen(), "btnCancel");
     EXPECT_FALSE(Screen()->isVisible());
-    WriteFile("gate", "");
+    OpenGate();
     ASSERT_TRUE(WaitForWorkerEnd());
 
     const std::vector<StoredSettlement> rows = Rows();
@@ -294,6 +299,35 @@ TEST_F(CryptoPaymentTest, CancelDuringAPollStillRecordsWhatThatPollSettled)
     EXPECT_EQ(DisplayLabel("lblMessage"), QStringLiteral("決済が完了しました"));
     EXPECT_EQ(CallNames().count(QStringLiteral("ShowDllPayCheck")), 1);
     EXPECT_EQ(CallNames().last(), QStringLiteral("ShowDllCloseFDManager"));
+}
+
+// Every line the status box can show fits it whole at the screen's font, the
+// widest numbers included; the box keeps the last line in sight below the one
+// before it.
+TEST_F(CryptoPaymentTest, EveryStatusLineFitsTheStatusBox)
+{
+    InstallCoinvane();
+    Script("poll 1 0 - - -\npoll 1 2147483647 - - -\n");
+    StartMenu();
+    sleep_->PassAll();
+    PayByCrypto(QStringLiteral("1500"));
+    ASSERT_TRUE(WaitForWorkerEnd());
+    // The waiting line's dots carry on from earlier payments.
+    const QStringList memoLines = ScreenMemo().split(u'\n');
+    ASSERT_EQ(memoLines.size(), 2);
+    EXPECT_TRUE(memoLines[0].startsWith(QStringLiteral("決済待ち")));
+    EXPECT_EQ(memoLines[1], QStringLiteral("決済完了（エラーあり）[2147483647]"));
+    EXPECT_TRUE(LastStatusLineStartsInView());
+
+    auto* memo = Find<QPlainTextEdit>(Screen(), "Memo1");
+    const QFontMetrics metrics(memo->font());
+    const int room = memo->viewport()->width() - 2 * static_cast<int>(memo->document()->documentMargin());
+    const QString lines[] = {kNotLoaded, kNoEntry, kQrFailed, QStringLiteral("決済待ち....."),
+        QStringLiteral("決済完了"), QStringLiteral("決済完了（エラーあり）[-2147483648]"), QStringLiteral("決済期限切れ"),
+        QStringLiteral("決済エラー[その他エラー]"), QStringLiteral("決済エラー[支払確認ステータス数]"),
+        QStringLiteral("決済エラー[不明]")};
+    for (const QString& line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), room) << line.toStdString() << " at " << memo->font().pixelSize() << "px";
 }
 
 TEST_F(CryptoPaymentTest, CountdownShowsMinutesAndSecondsAndClearsTheCodeAtZero)
@@ -317,13 +351,15 @@ TEST_F(CryptoPaymentTest, CountdownShowsMinutesAndSecondsAndClearsTheCodeAtZero)
         SCOPED_TRACE(c.limit.toStdString() + " after " + std::to_string(c.ticks));
         Script("qr 7 " + c.limit + " PAY-1 0.001 bitcoin:test\npoll 1 0 - - -\n");
         PayByCrypto(QStringLiteral("1500"));
-        ASSERT_TRUE(WaitForPause(++pauses));
+        // Looked at before any event is served, so that the screen's own
+        // one-second timer cannot add a tick on a slow machine.
         for (int i = 0; i < c.ticks; ++i)
             Tick();
         EXPECT_EQ(ScreenLabel("lblRemainsTime"), c.text);
         const bool expired = c.text.startsWith(QStringLiteral("QR"));
         EXPECT_EQ(Screen()->QrPicture().isNull(), expired);
         EXPECT_EQ(Find<QLabel>(Screen(), "imgQrCode")->pixmap().isNull(), expired);
+        ASSERT_TRUE(WaitForPause(++pauses));
         if (expired) {
             // Only the screen gave up: the worker goes on asking.
             sleep_->Release();
@@ -393,26 +429,30 @@ TEST_F(CryptoPaymentTest, NoticeIsLimitedRichTextThatLoadsNothing)
 TEST_F(CryptoPaymentTest, AnEarlierPaymentSettlingLateDoesNotTakeOverTheScreen)
 {
     InstallCoinvane();
-    Script("qr 7 600 PAY-1 0.001 bitcoin:one\npoll 0 0 0.001 1500 1 gate=" + File("gate").toUtf8()
+    Script("qr 7 600 PAY-1 0.001 bitcoin:one\npoll 0 0 0.001 1500 1" + Gated()
         + "\npoll 1 0 - - -\n");
-    StartMenu();
+    StartMenuWithDisplay();
     PayByCrypto(QStringLiteral("1500"));
-    ASSERT_TRUE(WaitUntil([&] { return CallNames().contains(QStringLiteral("ShowDllPayCheck")); }));
+    ASSERT_TRUE(WaitForPollUnderWay());
     Click(Screen(), "btnCancel");
 
     // The next payment is on screen while the first one's poll is still under way.
-    Script("qr 7 600 PAY-2 0.002 bitcoin:two\npoll 0 0 0.001 1500 1 gate=" + File("gate").toUtf8()
+    Script("qr 7 600 PAY-2 0.002 bitcoin:two\npoll 0 0 0.001 1500 1" + Gated()
         + "\npoll 1 0 - - -\n");
     PayByCrypto(QStringLiteral("3000"));
     ASSERT_TRUE(WaitForPause(1));
     const QString waiting = ScreenMemo();
-    WriteFile("gate", "");
+    // The customer display shows the new payment, and keeps showing it.
+    EXPECT_TRUE(Find<QWidget>(Display(), "Panel2")->isVisible());
+    EXPECT_EQ(DisplayLabel("lblYen"), QStringLiteral("3,000"));
+    EXPECT_FALSE(Display()->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
+    OpenGate();
     ASSERT_TRUE(WaitUntil([&] { return Screen()->LiveWorkers() == 1; }));
 
     const std::vector<StoredSettlement> rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].row.tracking, QStringLiteral("PAY-1"));
-    EXPECT_EQ(PopupText(), QStringLiteral("決済が完了しました。"));
+    EXPECT_EQ(PopupText(), kEarlierSettled);
     EXPECT_TRUE(Screen()->isVisible());
     EXPECT_EQ(ScreenMemo(), waiting);
     EXPECT_EQ(CancelCaption(), QStringLiteral("キャンセル"));
@@ -420,15 +460,50 @@ TEST_F(CryptoPaymentTest, AnEarlierPaymentSettlingLateDoesNotTakeOverTheScreen)
     CancelAndEnd();
 }
 
+// The cancelled payment's worker is still in its poll when the next payment
+// stops early: that payment's screen keeps its own failure, and the first
+// payment's settlement is recorded and named as the earlier one.
+TEST_F(CryptoPaymentTest, ACancelledPaymentSettlingLateDoesNotFinishANewOneThatStoppedEarly)
+{
+    InstallCoinvane();
+    Script("qr 7 600 PAY-1 0.001 bitcoin:one\npoll 0 0 0.001 1500 1" + Gated() + "\n");
+    StartMenuWithDisplay();
+    PayByCrypto(QStringLiteral("1500"));
+    ASSERT_TRUE(WaitForPollUnderWay());
+    Click(Screen(), "btnCancel");
+
+    Script("qr -1 0 - - -\n");
+    PayByCrypto(QStringLiteral("3000"));
+    ASSERT_EQ(ScreenMemo(), kQrFailed);
+    // The first payment's code is off the customer display with it.
+    EXPECT_FALSE(Find<QWidget>(Display(), "Panel2")->isVisible());
+    EXPECT_EQ(DisplayLabel("lblMessage"), kNotCompleted);
+    OpenGate();
+    ASSERT_TRUE(WaitForWorkerEnd());
+
+    const std::vector<StoredSettlement> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].row.tracking, QStringLiteral("PAY-1"));
+    EXPECT_EQ(rows[0].row.yen, QStringLiteral("1500"));
+    EXPECT_EQ(ReceiptFiles().size(), 1);
+    EXPECT_TRUE(Screen()->isVisible());
+    EXPECT_EQ(ScreenMemo(), kQrFailed);
+    EXPECT_EQ(CancelCaption(), QStringLiteral("キャンセル"));
+    EXPECT_EQ(PopupText(), kEarlierSettled);
+    EXPECT_NE(DisplayLabel("lblMessage"), QStringLiteral("決済が完了しました"));
+    Click(Screen(), "btnCancel");
+    EXPECT_FALSE(Screen()->isVisible());
+}
+
 TEST_F(CryptoPaymentTest, ClosingTheProgramWaitsForTheWorkerAndKeepsItsSettlement)
 {
     InstallCoinvane();
-    Script("poll 0 0 0.004 6000 15000000 gate=" + File("gate").toUtf8() + "\n");
+    Script("poll 0 0 0.004 6000 15000000" + Gated() + "\n");
     StartMenu();
     PayByCrypto(QStringLiteral("6000"));
-    ASSERT_TRUE(WaitUntil([&] { return CallNames().contains(QStringLiteral("ShowDllPayCheck")); }));
+    ASSERT_TRUE(WaitForPollUnderWay());
 
-    WriteFile("gate", "");
+    OpenGate();
     program_.reset();
 
     EXPECT_EQ(CallNames().last(), QStringLiteral("ShowDllCloseFDManager"));
@@ -437,6 +512,32 @@ TEST_F(CryptoPaymentTest, ClosingTheProgramWaitsForTheWorkerAndKeepsItsSettlemen
     const std::vector<StoredSettlement> rows = store.SelectHistory(0, QString());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].row.yen, QStringLiteral("6000"));
+}
+
+// The library answers only after the program has stopped waiting for the
+// worker: the worker left behind touches nothing of the closed program, and
+// the payment it settled reaches the log with its amount and id.
+TEST_F(CryptoPaymentTest, AWorkerLeftBehindAtCloseLogsWhatItSettledAndFreesItself)
+{
+    InstallCoinvane();
+    Script("qr 7 600 PAY-77 0.004 bitcoin:test\npoll 0 0 0.004 6000 15000000" + Gated() + "\n");
+    StartMenu();
+    Screen()->SetWorkerEndWait(std::chrono::milliseconds(50));
+    PayByCrypto(QStringLiteral("6000"));
+    ASSERT_TRUE(WaitForPollUnderWay());
+
+    WarningLog log;
+    program_.reset();
+    EXPECT_TRUE(IsMapped(File("libCoinvane.so")));
+    OpenGate();
+
+    // It releases the library as it frees itself.
+    ASSERT_TRUE(WaitUntil([&] { return !IsMapped(File("libCoinvane.so")); }));
+    const QString settled = log.Find(QStringLiteral("PAY-77"));
+    EXPECT_TRUE(settled.contains(QStringLiteral("6000"))) << settled.toStdString();
+    EXPECT_EQ(CallNames().last(), QStringLiteral("ShowDllCloseFDManager"));
+    Td_settlement store(folder_);
+    EXPECT_TRUE(store.SelectHistory(0, QString()).empty());
 }
 
 TEST_F(CryptoPaymentTest, ClosingTheProgramStopsAWaitingWorker)
