@@ -174,6 +174,113 @@ TEST_F(HistoryRefundTest, RefundWhoseRowCannotBeMarkedIsToldAndNotOfferedAgain)
     EXPECT_EQ(QuenwickCalls().size(), 1);
 }
 
+// An imported row with a high seq_no moves every later row beyond 32 bits.
+// The refund marks the row refunded, and no row its number would be cut to.
+TEST_F(HistoryRefundTest, RefundOfARowNumberedBeyond32BitsMarksThatRow)
+{
+    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+    ScriptQuenwick("settle -800 -1");
+    StartMenu();
+    Seed({{stAlipay, "2022/11/24 09:00:00", "1234567890", "1500", ssPaid},
+        {stAlipay, "2022/11/24 09:30:00", "1234567891", "1500", ssPaid}});
+    SeedAt(4294967297, {stAlipay, "2022/11/24 09:45:00", "1234567892", "900", ssRefunded});
+    Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid}});
+    OpenHistory();
+    ASSERT_EQ(ListedSeqNos(), (std::vector<qint64>{1, 2, 4294967297, 4294967298}));
+
+    RefundRowByKeyboard(3);
+
+    EXPECT_EQ(QuenwickCalls(), QStringList{QStringLiteral("amount=-800 display=0 training=0 staff=")});
+    EXPECT_EQ(Row(4294967298).row.status, ssRefunded);
+    EXPECT_EQ(Row(4294967298).row.remarks, QStringLiteral("返金日：2022/11/24 12:34:56"));
+    EXPECT_EQ(Row(2).row.status, ssPaid);
+    EXPECT_TRUE(Row(2).row.remarks.isEmpty());
+    EXPECT_EQ(Row(1).row.status, ssPaid);
+    EXPECT_EQ(CellTexts(1)[2], QStringLiteral("決済完了"));
+    EXPECT_EQ(CellTexts(3)[2], QStringLiteral("返金完了"));
+
+    // The receipt is the refunded row's.
+    const QStringList lines = ReceiptLines("Receipt20221124123456.txt");
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("WeChatPay"))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral("800"))) << lines[3].toStdString();
+
+    // The refunded row is not offered again.
+    PressKey(Qt::Key_Return); // the popup's OK
+    ClickRow(3);
+    EXPECT_FALSE(RefundButton()->isEnabled());
+}
+
+// A settled refund whose row cannot be written survives a restart: the row is
+// not offered again, and it is marked refunded as soon as the file takes it,
+// at the next start or opening of the screen, without a second receipt.
+TEST_F(HistoryRefundTest, RefundWhoseRowCannotBeMarkedIsNotOfferedAfterARestart)
+{
+    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+    ScriptQuenwick("settle -800 -1");
+    StartMenu();
+    Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid},
+        {stWeChatPay, "2022/11/24 10:05:00", "", "600", ssPaid}});
+    const QString readOnly = QStringLiteral(
+        "create trigger history_read_only before update on settlement begin select raise(abort, 'read-only'); end");
+    Store()->FDConn().Execute(readOnly);
+    OpenHistory();
+    {
+        MessageBoxAnswerer answerer;
+        RefundRowByKeyboard(0);
+        ASSERT_EQ(answerer.Texts().size(), 1);
+    }
+    const QStringList receipts = ReceiptFiles();
+    ASSERT_EQ(receipts.size(), 1);
+
+    // Restarted with the file still refusing: the row reads paid but stays closed.
+    program_.reset();
+    SetClock(kMinuteLater);
+    StartMenu();
+    OpenHistory();
+    EXPECT_EQ(CellTexts(0)[2], QStringLiteral("決済完了"));
+    ClickRow(0);
+    EXPECT_FALSE(RefundButton()->isEnabled());
+    RefundButton()->click();
+    ClickRow(1);
+    EXPECT_TRUE(RefundButton()->isEnabled());
+    EXPECT_EQ(QuenwickCalls().size(), 1);
+
+    // The file takes writes again: the next opening of the screen writes the row.
+    Store()->FDConn().Execute(QStringLiteral("drop trigger history_read_only"));
+    Click(History(), "Button2");
+    OpenHistory();
+    EXPECT_EQ(CellTexts(0)[2], QStringLiteral("返金完了"));
+    EXPECT_EQ(Row(1).row.remarks, QStringLiteral("返金日：2022/11/24 12:34:56"));
+    EXPECT_EQ(Row(2).row.status, ssPaid);
+    EXPECT_EQ(ReceiptFiles(), receipts);
+    EXPECT_FALSE(QFile::exists(Store()->RefundJournalPath()));
+}
+
+// The same refund written by the next start, before the screen is opened.
+TEST_F(HistoryRefundTest, JournalledRefundIsWrittenAtTheNextStart)
+{
+    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+    ScriptQuenwick("settle -800 -1");
+    StartMenu();
+    Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid}});
+    Store()->FDConn().Execute(QStringLiteral(
+        "create trigger history_read_only before update on settlement begin select raise(abort, 'read-only'); end"));
+    OpenHistory();
+    {
+        MessageBoxAnswerer answerer;
+        RefundRowByKeyboard(0);
+    }
+    Store()->FDConn().Execute(QStringLiteral("drop trigger history_read_only"));
+    EXPECT_EQ(Row(1).row.status, ssPaid);
+
+    program_.reset();
+    StartMenu();
+    EXPECT_EQ(Row(1).row.status, ssRefunded);
+    EXPECT_EQ(Row(1).row.remarks, QStringLiteral("返金日：2022/11/24 12:34:56"));
+    EXPECT_EQ(ReceiptFiles().size(), 1);
+}
+
 TEST_F(HistoryRefundTest, AlipaySaleIsRefundedAtTheDevelopmentGateway)
 {
     GatewaySimProcess sim;
