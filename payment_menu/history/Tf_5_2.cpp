@@ -1,6 +1,7 @@
 #include "history/Tf_5_2.h"
 
 #include "history/DayFilterEdit.h"
+#include "history/HistoryList.h"
 #include "history/HistoryRows.h"
 
 #include "app/MenuProgram.h"
@@ -93,7 +94,7 @@ Tf_5_2::Tf_5_2(MenuProgram& program)
     top->addStretch(1);
     top->addWidget(Button1);
 
-    ListBox1 = new QListWidget(this);
+    ListBox1 = new HistoryList(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setAccessibleName(QStringLiteral("決済履歴"));
     ListBox1->setGeometry(kMargin, kMargin + kBarHeight + kMargin, kWidth - 2 * kMargin,

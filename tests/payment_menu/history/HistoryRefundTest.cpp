@@ -26,10 +26,11 @@ protected:
         List()->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), List());
         PressKey(Qt::Key_Home);
+        // Nothing chosen yet: the first ↓ chooses the row the focus rests on.
+        if (List()->selectedItems().isEmpty())
+            PressKey(Qt::Key_Down);
         for (int i = 0; i < row; ++i)
             PressKey(Qt::Key_Down);
-        if (List()->selectedItems().isEmpty())
-            PressKey(Qt::Key_Space);
         ASSERT_EQ(List()->currentRow(), row);
         ASSERT_TRUE(RefundButton()->isEnabled());
         PressKey(Qt::Key_Tab);
