@@ -7,7 +7,10 @@
 #include "ModalDriver.h"
 #include "VelumoWorkFolder.h"
 
+#include "platform/SqliteDatabase.h"
 #include "platform/Text.h"
+
+#include <memory>
 
 namespace {
 
@@ -40,6 +43,45 @@ protected:
     }
 
     StoredSettlement Row(qint64 seqNo) { return Store()->SelectSettlement(seqNo).value_or(StoredSettlement{}); }
+
+    // The real payment library against the development gateway, polled at once.
+    void UseGateway(GatewaySimProcess& sim, std::unique_ptr<VelumoWorkFolder>& velumoFolder)
+    {
+        ASSERT_TRUE(sim.Start()) << sim.Output();
+        AlipayKeys alipay = sim.AlverraKeys();
+        alipay[QStringLiteral("PayCheckRequestInterval")] = QStringLiteral("1");
+        velumoFolder = std::make_unique<VelumoWorkFolder>(alipay);
+        velumoFolder->WriteRegistry(GatewaySimProcess::AccountRegistry());
+        InstallLibrary(TEST_BIN_DIR "/libVelumo.so", "libVelumo.so");
+    }
+
+    // The gateway's cancel requests so far.
+    static std::vector<nlohmann::json> Cancels(GatewaySimProcess& sim)
+    {
+        std::vector<nlohmann::json> cancels;
+        for (const auto& entry : sim.Log())
+            if (entry.value("step", "") == "cancel")
+                cancels.push_back(entry);
+        return cancels;
+    }
+
+    // The amount the payment dialog shows: the amount the library was given.
+    static QString DialogAmount(QWidget* dialog)
+    {
+        auto* label = qobject_cast<QLabel*>(ui::Child(dialog, QStringLiteral("Label1")));
+        return label ? label->text() : QString();
+    }
+
+    // A refund the library did not settle: the row stays paid and offered.
+    void ExpectRowStillOffered(int listRow, qint64 seqNo)
+    {
+        EXPECT_EQ(HistoryPopupText(), QStringLiteral("処理失敗orキャンセル"));
+        EXPECT_TRUE(HistoryPopupShown());
+        EXPECT_EQ(Row(seqNo).row.status, ssPaid);
+        EXPECT_EQ(CellTexts(listRow)[2], QStringLiteral("決済完了"));
+        EXPECT_TRUE(RefundButton()->isEnabled());
+        EXPECT_TRUE(ReceiptFiles().isEmpty());
+    }
 
     QStringList ReceiptLines(const char* name)
     {
@@ -311,10 +353,16 @@ TEST_F(HistoryRefundTest, AlipaySaleIsRefundedAtTheDevelopmentGateway)
     SetClock(kMinuteLater);
     OpenHistory();
     ModalDriver refund;
-    refund.On(QStringLiteral("frmVelumo"), [](QWidget*) { ui::Key(Qt::Key_Return); });
+    QString shownAmount;
+    refund.On(QStringLiteral("frmVelumo"), [&](QWidget* dialog) {
+        shownAmount = DialogAmount(dialog);
+        ui::Key(Qt::Key_Return);
+    });
     RefundRowByKeyboard(0);
     ASSERT_TRUE(refund.Finished()) << refund.Stuck().toStdString();
     EXPECT_FALSE(IsMapped(File("libVelumo.so")));
+    // The library was given the sale's amount negated.
+    EXPECT_EQ(shownAmount, QStringLiteral("¥-2,480"));
 
     // The gateway cancelled that very sale.
     const nlohmann::json state = sim.State();
@@ -337,6 +385,119 @@ TEST_F(HistoryRefundTest, AlipaySaleIsRefundedAtTheDevelopmentGateway)
     EXPECT_TRUE(lines[2].endsWith(paid.row.tracking)) << lines[2].toStdString();
     EXPECT_TRUE(lines[3].endsWith(QStringLiteral("2480"))) << lines[3].toStdString();
     EXPECT_TRUE(lines[4].endsWith(QStringLiteral("返金"))) << lines[4].toStdString();
+}
+
+// The gateway refuses the cancel (it knows no such sale): the cashier leaves
+// the library's notice, and the row stays paid and offered.
+TEST_F(HistoryRefundTest, AlipayRefundRefusedByTheGatewayLeavesTheRowPaid)
+{
+    GatewaySimProcess sim;
+    std::unique_ptr<VelumoWorkFolder> velumoFolder;
+    UseGateway(sim, velumoFolder);
+    StartMenu();
+    Seed({{stAlipay, "2022/11/24 10:00:00", "123456789012345678", "1500", ssPaid}});
+    OpenHistory();
+
+    ModalDriver refund;
+    QString shownAmount;
+    refund
+        .On(QStringLiteral("frmVelumo"),
+            [&](QWidget* dialog) {
+                shownAmount = DialogAmount(dialog);
+                ui::Key(Qt::Key_Return);
+            })
+        .On(
+            QStringLiteral("frmConfirmRetry"), [](QWidget* w) { ui::Click(w, QStringLiteral("plButton1")); },
+            QStringLiteral("EGWCNL0099"));
+    RefundRowByKeyboard(0);
+    ASSERT_TRUE(refund.Finished()) << refund.Stuck().toStdString() << refund.Seen().join(" | ").toStdString();
+    EXPECT_FALSE(IsMapped(File("libVelumo.so")));
+
+    EXPECT_EQ(shownAmount, QStringLiteral("¥-1,500"));
+    const auto cancels = Cancels(sim);
+    ASSERT_EQ(cancels.size(), 1u);
+    EXPECT_NE(cancels[0].value("query", "").find("transId=123456789012345678&"), std::string::npos);
+    ExpectRowStillOffered(0, 1);
+}
+
+// The cashier stops the refund in the library's dialog (F1): nothing reaches
+// the gateway, and the row stays paid and offered.
+TEST_F(HistoryRefundTest, AlipayRefundStoppedInTheDialogLeavesTheRowPaid)
+{
+    GatewaySimProcess sim;
+    std::unique_ptr<VelumoWorkFolder> velumoFolder;
+    UseGateway(sim, velumoFolder);
+    StartMenu();
+    Seed({{stAlipay, "2022/11/24 10:00:00", "123456789012345678", "1500", ssPaid}});
+    OpenHistory();
+
+    ModalDriver refund;
+    refund.On(QStringLiteral("frmVelumo"), [](QWidget*) { ui::Key(Qt::Key_F1); })
+        .On(
+            QStringLiteral("frmConfirmRetry"), [](QWidget* w) { ui::Click(w, QStringLiteral("plButton1")); },
+            QStringLiteral("中止しました"));
+    RefundRowByKeyboard(0);
+    ASSERT_TRUE(refund.Finished()) << refund.Stuck().toStdString() << refund.Seen().join(" | ").toStdString();
+    EXPECT_FALSE(IsMapped(File("libVelumo.so")));
+
+    EXPECT_TRUE(Cancels(sim).empty());
+    ExpectRowStillOffered(0, 1);
+}
+
+// The screen's training flag reaches both libraries: the stand-in records it,
+// and the payment library runs a training refund as a demonstration that
+// sends nothing to the gateway.
+TEST_F(HistoryRefundTest, TrainingFlagReachesBothLibraries)
+{
+    GatewaySimProcess sim;
+    std::unique_ptr<VelumoWorkFolder> velumoFolder;
+    UseGateway(sim, velumoFolder);
+    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+    StartMenu();
+    Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid},
+        {stAlipay, "2022/11/24 11:00:00", "123456789012345678", "1500", ssPaid}});
+    History()->trainingMode = true;
+    OpenHistory();
+
+    RefundRowByKeyboard(0);
+    EXPECT_EQ(QuenwickCalls(), QStringList{QStringLiteral("amount=-800 display=0 training=1 staff=")});
+    PressKey(Qt::Key_Return); // the popup's OK
+    SetClock(kMinuteLater); // a receipt of its own
+
+    ModalDriver refund;
+    bool demo = false;
+    refund.On(QStringLiteral("frmVelumo"), [&](QWidget* dialog) {
+        const QWidget* mark = ui::Child(dialog, QStringLiteral("BlinkLabel1"));
+        demo = mark && mark->isVisible();
+        ui::Key(Qt::Key_Return);
+    });
+    RefundRowByKeyboard(1);
+    ASSERT_TRUE(refund.Finished()) << refund.Stuck().toStdString() << refund.Seen().join(" | ").toStdString();
+    EXPECT_FALSE(refund.TimedOut()) << refund.Stuck().toStdString();
+    EXPECT_TRUE(demo);
+    EXPECT_TRUE(Cancels(sim).empty());
+}
+
+// "返金" looks at the row again when pressed: a row refunded elsewhere since
+// it was chosen (another program on the same file) reaches no library.
+TEST_F(HistoryRefundTest, RefundLooksAtTheRowAgainWhenPressed)
+{
+    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+    StartMenu();
+    Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid}});
+    OpenHistory();
+    ClickRow(0);
+    ASSERT_TRUE(RefundButton()->isEnabled());
+
+    platform::SqliteDatabase other;
+    other.Open(Store()->DatabasePath());
+    other.Execute(QStringLiteral("update settlement set status=2, remarks='返金日：2022/11/24 12:00:00' where seq_no=1"));
+
+    QTest::mouseClick(RefundButton(), Qt::LeftButton);
+    EXPECT_TRUE(QuenwickCalls().isEmpty());
+    EXPECT_FALSE(RefundButton()->isEnabled());
+    EXPECT_FALSE(HistoryPopupShown());
+    EXPECT_TRUE(ReceiptFiles().isEmpty());
 }
 
 } // namespace
