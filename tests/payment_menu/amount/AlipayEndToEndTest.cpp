@@ -105,4 +105,52 @@ TEST_F(AlipayEndToEndTest, GatewayPaymentBecomesAHistoryRowAndAReceipt)
     EXPECT_EQ(PopupText(), QStringLiteral("決済が完了しました。"));
 }
 
+// The customer pays part of the keyed amount: the cashier changes it with the
+// library's "一部支払" before scanning. The gateway is asked for the part, and
+// the row, the receipt and the success line hold what was settled.
+TEST_F(AlipayEndToEndTest, PartPaymentIsRecordedAtTheAmountSettled)
+{
+    GatewaySimProcess sim;
+    ASSERT_TRUE(sim.Start()) << sim.Output();
+    AlipayKeys alipay = sim.AlverraKeys();
+    alipay[QStringLiteral("PayCheckRequestInterval")] = QStringLiteral("1");
+    VelumoWorkFolder velumoFolder(alipay);
+    velumoFolder.WriteRegistry(GatewaySimProcess::AccountRegistry());
+    InstallLibrary(TEST_BIN_DIR "/libVelumo.so", "libVelumo.so");
+    WriteMenuSettings(false, true, false, true);
+    StartMenu();
+
+    Click(Menu(), "BtnAlipay");
+    KeyAmount(QStringLiteral("2480"));
+    ModalDriver driver;
+    driver.On(QStringLiteral("frmVelumo"), [](QWidget* w) { ui::Click(w, QStringLiteral("btn3")); })
+        .On(QStringLiteral("frmNumInput"),
+            [](QWidget*) {
+                ui::Type(QStringLiteral("2000"));
+                ui::Key(Qt::Key_Return);
+            })
+        .On(QStringLiteral("frmVelumo"), [](QWidget*) {
+            ui::Type(QStringLiteral("2812345678901234"));
+            ui::Key(Qt::Key_Return);
+        });
+    Click(Entry(), "Button5");
+    ASSERT_TRUE(driver.Finished()) << driver.Stuck().toStdString() << driver.Seen().join(" | ").toStdString();
+
+    std::string requested;
+    for (const auto& entry : sim.Log())
+        if (entry.value("step", "") == "request")
+            requested = entry.value("query", "");
+    EXPECT_NE(requested.find("amount=2000&"), std::string::npos) << requested;
+
+    const auto rows = Store()->SelectHistory(0, QString());
+    ASSERT_EQ(rows.size(), 1u) << MemoText().toStdString();
+    EXPECT_EQ(rows[0].row.yen, QStringLiteral("2000"));
+    const QStringList lines =
+        platform::Text::FromCp932(ReadFile(File("tmp/Receipt20221124123456.txt"))).split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral(" 2000"))) << lines[3].toStdString();
+    EXPECT_TRUE(MemoText().startsWith(QStringLiteral("処理成功\n決済金額:2000"))) << MemoText().toStdString();
+    EXPECT_EQ(PopupText(), QStringLiteral("決済が完了しました。"));
+}
+
 } // namespace
