@@ -159,8 +159,7 @@ TEST_F(PaymentCallTest, AmountSettledOtherThanKeyedIsWhatIsRecorded)
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].row.yen, QStringLiteral("1200"));
-    const QStringList receipt =
-        platform::Text::FromCp932(ReadFile(File("tmp/Receipt20221124123456.txt"))).split(QStringLiteral("\r\n"));
+    const QStringList receipt = ReceiptLines("Receipt20221124123456.txt");
     ASSERT_GE(receipt.size(), 5);
     EXPECT_TRUE(receipt[3].endsWith(QStringLiteral(" 1200"))) << receipt[3].toStdString();
     EXPECT_TRUE(MemoText().startsWith(QStringLiteral("処理成功\n決済金額:1200\nレコードID：7"))) << MemoText().toStdString();

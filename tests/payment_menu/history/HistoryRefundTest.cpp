@@ -3,14 +3,13 @@
 // development gateway, from the menu's own payment to the refunded row.
 #include "HistoryFixture.h"
 
-#include "GatewaySimProcess.h"
+#include "fixtures/AlipayGateway.h"
+
 #include "ModalDriver.h"
-#include "VelumoWorkFolder.h"
 
 #include "platform/SqliteDatabase.h"
 #include "platform/Text.h"
 
-#include <memory>
 
 namespace {
 
@@ -44,26 +43,33 @@ protected:
 
     StoredSettlement Row(qint64 seqNo) { return Store()->SelectSettlement(seqNo).value_or(StoredSettlement{}); }
 
-    // The real payment library against the development gateway, polled at once.
-    void UseGateway(GatewaySimProcess& sim, std::unique_ptr<VelumoWorkFolder>& velumoFolder)
+    // The history file refuses every change of a row, as a file another
+    // program holds or a full disk would.
+    void RefuseUpdates()
     {
-        ASSERT_TRUE(sim.Start()) << sim.Output();
-        AlipayKeys alipay = sim.AlverraKeys();
-        alipay[QStringLiteral("PayCheckRequestInterval")] = QStringLiteral("1");
-        velumoFolder = std::make_unique<VelumoWorkFolder>(alipay);
-        velumoFolder->WriteRegistry(GatewaySimProcess::AccountRegistry());
-        InstallLibrary(TEST_BIN_DIR "/libVelumo.so", "libVelumo.so");
+        Store()->FDConn().Execute(QStringLiteral("create trigger history_read_only before update on settlement "
+                                                 "begin select raise(abort, 'read-only'); end"));
+    }
+    void AllowUpdates() { Store()->FDConn().Execute(QStringLiteral("drop trigger history_read_only")); }
+
+    // Two paid WeChat Pay rows; the first is refunded while the file refuses
+    // to mark it, and the cashier is told.
+    void RefundTheFirstRowWhileTheFileRefusesUpdates()
+    {
+        InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+        ScriptQuenwick("settle -800 -1");
+        StartMenu();
+        Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid},
+            {stWeChatPay, "2022/11/24 10:05:00", "", "600", ssPaid}});
+        RefuseUpdates();
+        OpenHistory();
+        MessageBoxAnswerer answerer;
+        RefundRowByKeyboard(0);
+        ASSERT_EQ(answerer.Texts().size(), 1);
     }
 
     // The gateway's cancel requests so far.
-    static std::vector<nlohmann::json> Cancels(GatewaySimProcess& sim)
-    {
-        std::vector<nlohmann::json> cancels;
-        for (const auto& entry : sim.Log())
-            if (entry.value("step", "") == "cancel")
-                cancels.push_back(entry);
-        return cancels;
-    }
+    static std::vector<nlohmann::json> Cancels(AlipayGateway& gateway) { return gateway.Requests("cancel"); }
 
     // The amount the payment dialog shows: the amount the library was given.
     static QString DialogAmount(QWidget* dialog)
@@ -81,12 +87,6 @@ protected:
         EXPECT_EQ(CellTexts(listRow)[2], QStringLiteral("決済完了"));
         EXPECT_TRUE(RefundButton()->isEnabled());
         EXPECT_TRUE(ReceiptFiles().isEmpty());
-    }
-
-    QStringList ReceiptLines(const char* name)
-    {
-        return platform::Text::FromCp932(ReadFile(File("tmp") + u'/' + QString::fromLatin1(name)))
-            .split(QStringLiteral("\r\n"));
     }
 };
 
@@ -185,8 +185,7 @@ TEST_F(HistoryRefundTest, RefundWhoseRowCannotBeMarkedIsToldAndNotOfferedAgain)
     ScriptQuenwick("settle -800 -1");
     StartMenu();
     Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid}});
-    Store()->FDConn().Execute(QStringLiteral(
-        "create trigger history_read_only before update on settlement begin select raise(abort, 'read-only'); end"));
+    RefuseUpdates();
     OpenHistory();
 
     MessageBoxAnswerer answerer;
@@ -259,20 +258,7 @@ TEST_F(HistoryRefundTest, RefundOfARowNumberedBeyond32BitsMarksThatRow)
 // at the next start or opening of the screen, without a second receipt.
 TEST_F(HistoryRefundTest, RefundWhoseRowCannotBeMarkedIsNotOfferedAfterARestart)
 {
-    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
-    ScriptQuenwick("settle -800 -1");
-    StartMenu();
-    Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid},
-        {stWeChatPay, "2022/11/24 10:05:00", "", "600", ssPaid}});
-    const QString readOnly = QStringLiteral(
-        "create trigger history_read_only before update on settlement begin select raise(abort, 'read-only'); end");
-    Store()->FDConn().Execute(readOnly);
-    OpenHistory();
-    {
-        MessageBoxAnswerer answerer;
-        RefundRowByKeyboard(0);
-        ASSERT_EQ(answerer.Texts().size(), 1);
-    }
+    RefundTheFirstRowWhileTheFileRefusesUpdates();
     const QStringList receipts = ReceiptFiles();
     ASSERT_EQ(receipts.size(), 1);
 
@@ -290,7 +276,7 @@ TEST_F(HistoryRefundTest, RefundWhoseRowCannotBeMarkedIsNotOfferedAfterARestart)
     EXPECT_EQ(QuenwickCalls().size(), 1);
 
     // The file takes writes again: the next opening of the screen writes the row.
-    Store()->FDConn().Execute(QStringLiteral("drop trigger history_read_only"));
+    AllowUpdates();
     Click(History(), "Button2");
     OpenHistory();
     EXPECT_EQ(CellTexts(0)[2], QStringLiteral("返金完了"));
@@ -303,18 +289,8 @@ TEST_F(HistoryRefundTest, RefundWhoseRowCannotBeMarkedIsNotOfferedAfterARestart)
 // The same refund written by the next start, before the screen is opened.
 TEST_F(HistoryRefundTest, JournalledRefundIsWrittenAtTheNextStart)
 {
-    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
-    ScriptQuenwick("settle -800 -1");
-    StartMenu();
-    Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid}});
-    Store()->FDConn().Execute(QStringLiteral(
-        "create trigger history_read_only before update on settlement begin select raise(abort, 'read-only'); end"));
-    OpenHistory();
-    {
-        MessageBoxAnswerer answerer;
-        RefundRowByKeyboard(0);
-    }
-    Store()->FDConn().Execute(QStringLiteral("drop trigger history_read_only"));
+    RefundTheFirstRowWhileTheFileRefusesUpdates();
+    AllowUpdates();
     EXPECT_EQ(Row(1).row.status, ssPaid);
 
     program_.reset();
@@ -326,12 +302,9 @@ TEST_F(HistoryRefundTest, JournalledRefundIsWrittenAtTheNextStart)
 
 TEST_F(HistoryRefundTest, AlipaySaleIsRefundedAtTheDevelopmentGateway)
 {
-    GatewaySimProcess sim;
-    ASSERT_TRUE(sim.Start()) << sim.Output();
-    AlipayKeys alipay = sim.AlverraKeys();
-    alipay[QStringLiteral("PayCheckRequestInterval")] = QStringLiteral("1");
-    VelumoWorkFolder velumoFolder(alipay);
-    velumoFolder.WriteRegistry(GatewaySimProcess::AccountRegistry());
+    AlipayGateway gateway;
+    ASSERT_TRUE(gateway.Start()) << gateway.sim.Output();
+    GatewaySimProcess& sim = gateway.sim;
     InstallLibrary(TEST_BIN_DIR "/libVelumo.so", "libVelumo.so");
     StartMenu();
 
@@ -387,61 +360,56 @@ TEST_F(HistoryRefundTest, AlipaySaleIsRefundedAtTheDevelopmentGateway)
     EXPECT_TRUE(lines[4].endsWith(QStringLiteral("返金"))) << lines[4].toStdString();
 }
 
-// The gateway refuses the cancel (it knows no such sale): the cashier leaves
-// the library's notice, and the row stays paid and offered.
-TEST_F(HistoryRefundTest, AlipayRefundRefusedByTheGatewayLeavesTheRowPaid)
+// A refund the library does not settle: the gateway refuses the cancel (it
+// knows no such sale) and the cashier leaves the library's notice, or the
+// cashier stops it in the library's dialog (F1) and nothing reaches the
+// gateway. Either way the row stays paid and offered.
+TEST_F(HistoryRefundTest, AlipayRefundRefusedOrStoppedLeavesTheRowPaid)
 {
-    GatewaySimProcess sim;
-    std::unique_ptr<VelumoWorkFolder> velumoFolder;
-    UseGateway(sim, velumoFolder);
+    AlipayGateway gateway;
+    ASSERT_TRUE(gateway.Start()) << gateway.sim.Output();
+    InstallLibrary(TEST_BIN_DIR "/libVelumo.so", "libVelumo.so");
     StartMenu();
     Seed({{stAlipay, "2022/11/24 10:00:00", "123456789012345678", "1500", ssPaid}});
     OpenHistory();
 
-    ModalDriver refund;
-    QString shownAmount;
-    refund
-        .On(QStringLiteral("frmVelumo"),
-            [&](QWidget* dialog) {
-                shownAmount = DialogAmount(dialog);
-                ui::Key(Qt::Key_Return);
-            })
-        .On(
-            QStringLiteral("frmConfirmRetry"), [](QWidget* w) { ui::Click(w, QStringLiteral("plButton1")); },
-            QStringLiteral("EGWCNL0099"));
-    RefundRowByKeyboard(0);
-    ASSERT_TRUE(refund.Finished()) << refund.Stuck().toStdString() << refund.Seen().join(" | ").toStdString();
-    EXPECT_FALSE(IsMapped(File("libVelumo.so")));
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        const char* notice;
+        size_t cancelsAfter;
+    };
+    const Case cases[] = {
+        {"refused by the gateway", Qt::Key_Return, "EGWCNL0099", 1},
+        {"stopped in the dialog", Qt::Key_F1, "中止しました", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The screen is active again once the library's dialog has gone.
+        QApplication::setActiveWindow(History());
+        if (HistoryPopupShown())
+            PressKey(Qt::Key_Return); // the last try's OK
+        ModalDriver refund;
+        QString shownAmount;
+        refund
+            .On(QStringLiteral("frmVelumo"),
+                [&](QWidget* dialog) {
+                    shownAmount = DialogAmount(dialog);
+                    ui::Key(c.key);
+                })
+            .On(
+                QStringLiteral("frmConfirmRetry"), [](QWidget* w) { ui::Click(w, QStringLiteral("plButton1")); },
+                QString::fromUtf8(c.notice));
+        RefundRowByKeyboard(0);
+        ASSERT_TRUE(refund.Finished()) << refund.Stuck().toStdString() << refund.Seen().join(" | ").toStdString();
+        EXPECT_FALSE(IsMapped(File("libVelumo.so")));
 
-    EXPECT_EQ(shownAmount, QStringLiteral("¥-1,500"));
-    const auto cancels = Cancels(sim);
-    ASSERT_EQ(cancels.size(), 1u);
-    EXPECT_NE(cancels[0].value("query", "").find("transId=123456789012345678&"), std::string::npos);
-    ExpectRowStillOffered(0, 1);
-}
-
-// The cashier stops the refund in the library's dialog (F1): nothing reaches
-// the gateway, and the row stays paid and offered.
-TEST_F(HistoryRefundTest, AlipayRefundStoppedInTheDialogLeavesTheRowPaid)
-{
-    GatewaySimProcess sim;
-    std::unique_ptr<VelumoWorkFolder> velumoFolder;
-    UseGateway(sim, velumoFolder);
-    StartMenu();
-    Seed({{stAlipay, "2022/11/24 10:00:00", "123456789012345678", "1500", ssPaid}});
-    OpenHistory();
-
-    ModalDriver refund;
-    refund.On(QStringLiteral("frmVelumo"), [](QWidget*) { ui::Key(Qt::Key_F1); })
-        .On(
-            QStringLiteral("frmConfirmRetry"), [](QWidget* w) { ui::Click(w, QStringLiteral("plButton1")); },
-            QStringLiteral("中止しました"));
-    RefundRowByKeyboard(0);
-    ASSERT_TRUE(refund.Finished()) << refund.Stuck().toStdString() << refund.Seen().join(" | ").toStdString();
-    EXPECT_FALSE(IsMapped(File("libVelumo.so")));
-
-    EXPECT_TRUE(Cancels(sim).empty());
-    ExpectRowStillOffered(0, 1);
+        EXPECT_EQ(shownAmount, QStringLiteral("¥-1,500"));
+        const auto cancels = Cancels(gateway);
+        ASSERT_EQ(cancels.size(), c.cancelsAfter);
+        EXPECT_NE(cancels[0].value("query", "").find("transId=123456789012345678&"), std::string::npos);
+        ExpectRowStillOffered(0, 1);
+    }
 }
 
 // The screen's training flag reaches both libraries: the stand-in records it,
@@ -449,9 +417,9 @@ TEST_F(HistoryRefundTest, AlipayRefundStoppedInTheDialogLeavesTheRowPaid)
 // sends nothing to the gateway.
 TEST_F(HistoryRefundTest, TrainingFlagReachesBothLibraries)
 {
-    GatewaySimProcess sim;
-    std::unique_ptr<VelumoWorkFolder> velumoFolder;
-    UseGateway(sim, velumoFolder);
+    AlipayGateway gateway;
+    ASSERT_TRUE(gateway.Start()) << gateway.sim.Output();
+    InstallLibrary(TEST_BIN_DIR "/libVelumo.so", "libVelumo.so");
     InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
     StartMenu();
     Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid},
@@ -475,7 +443,7 @@ TEST_F(HistoryRefundTest, TrainingFlagReachesBothLibraries)
     ASSERT_TRUE(refund.Finished()) << refund.Stuck().toStdString() << refund.Seen().join(" | ").toStdString();
     EXPECT_FALSE(refund.TimedOut()) << refund.Stuck().toStdString();
     EXPECT_TRUE(demo);
-    EXPECT_TRUE(Cancels(sim).empty());
+    EXPECT_TRUE(Cancels(gateway).empty());
 }
 
 // "返金" looks at the row again when pressed: a row refunded elsewhere since
