@@ -30,6 +30,11 @@ SqliteError::SqliteError(int code, const std::string& message)
 {
 }
 
+bool SqliteError::IsBusy() const
+{
+    return code_ == SQLITE_BUSY || code_ == SQLITE_LOCKED;
+}
+
 // ---------------------------------------------------------------------------
 
 SqliteDatabase::SqliteDatabase() = default;
@@ -53,6 +58,7 @@ void SqliteDatabase::Open(const QString& path, std::chrono::milliseconds busyTim
     sqlite3_busy_timeout(db, static_cast<int>(busyTimeout.count()));
     db_ = db;
     path_ = path;
+    busyTimeout_ = busyTimeout;
 }
 
 void SqliteDatabase::Close()

@@ -23,6 +23,9 @@ public:
     // SQLITE_MISUSE for mistakes of the caller (unknown parameter or column).
     SqliteError(int code, const std::string& message);
     int Code() const { return code_; }
+    // Another connection held the file (SQLITE_BUSY, SQLITE_LOCKED): the same
+    // statement may succeed a moment later.
+    bool IsBusy() const;
 
 private:
     int code_;
@@ -47,6 +50,7 @@ public:
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
     const QString& Path() const { return path_; }
+    std::chrono::milliseconds BusyTimeout() const { return busyTimeout_; }
 
     // Runs SQL text without parameters (schema statements); several
     // statements separated by ";" are allowed.
@@ -62,6 +66,7 @@ private:
 
     sqlite3* db_ = nullptr;
     QString path_;
+    std::chrono::milliseconds busyTimeout_ = DefaultBusyTimeout;
 };
 
 // One prepared statement. Parameters are named (":name"); columns of the

@@ -78,6 +78,12 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
         const QString text = i < texts.size() ? texts[i] : QString();
         painter->drawText(label, int(QStyle::visualAlignment(option.direction, cell.alignment)), text);
     }
+    // Where the keyboard is, chosen or not: a frame round the whole row.
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(QColor::fromRgb(kFocusFrame), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(row).adjusted(1, 1, -1, -1));
+    }
     painter->restore();
 }
 

@@ -26,6 +26,8 @@ inline constexpr int kFontPixels = 14;
 // Fills of the cell rectangles: the shading alternates row by row.
 inline constexpr unsigned kShadedFill = 0x55E0E0F0;
 inline constexpr unsigned kPlainFill = 0x55E0F0E0;
+// The frame of the row the keyboard is on.
+inline constexpr unsigned kFocusFrame = 0xFF1F4E9A;
 
 struct Cell {
     int x;

@@ -1,6 +1,7 @@
 #include "history/Tf_5_2.h"
 
 #include "history/DayFilterEdit.h"
+#include "history/HistoryList.h"
 #include "history/HistoryRows.h"
 
 #include "app/MenuProgram.h"
@@ -93,7 +94,7 @@ Tf_5_2::Tf_5_2(MenuProgram& program)
     top->addStretch(1);
     top->addWidget(Button1);
 
-    ListBox1 = new QListWidget(this);
+    ListBox1 = new HistoryList(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setAccessibleName(QStringLiteral("決済履歴"));
     ListBox1->setGeometry(kMargin, kMargin + kBarHeight + kMargin, kWidth - 2 * kMargin,
@@ -144,9 +145,16 @@ void Tf_5_2::FormCreate()
 
 void Tf_5_2::ResetAndSearch()
 {
+    Popup1->Dismiss();
+    // A refund paid out while its row could not be written is written now,
+    // before the list is read.
+    program_.d_settlement->ApplyRefundJournal();
     ComboBox1->setCurrentIndex(-1);
     DateEdit1->SetDate(platform::Now().date());
     Button1Click();
+    // The last visit may have left the focus on "戻る", where Enter would
+    // leave the screen at once.
+    ListBox1->setFocus(Qt::OtherFocusReason);
 }
 
 void Tf_5_2::ShowPopupMessage(const QString& text)
@@ -199,7 +207,7 @@ std::optional<std::int32_t> Tf_5_2::RefundAmount(const QString& storedYen)
 bool Tf_5_2::IsRefundable(const StoredSettlement& stored) const
 {
     return stored.row.status == ssPaid && (stored.row.type == stWeChatPay || stored.row.type == stAlipay)
-        && RefundAmount(stored.row.yen).has_value() && !refundedUnrecorded_.count(stored.seqNo);
+        && RefundAmount(stored.row.yen).has_value() && !program_.d_settlement->IsRefundPending(stored.seqNo);
 }
 
 void Tf_5_2::ListBox1ItemClick(QListWidgetItem* item)
@@ -271,11 +279,11 @@ bool Tf_5_2::FinishRefund(const StoredSettlement& stored, LibraryCallStatus stat
         ShowPopupMessage(QStringLiteral("処理失敗orキャンセル"));
         return false;
     }
-    RecordSettledRefund(stored);
+    RecordSettledRefund(stored, settledAmount);
     return true;
 }
 
-void Tf_5_2::RecordSettledRefund(const StoredSettlement& stored)
+void Tf_5_2::RecordSettledRefund(const StoredSettlement& stored, std::int32_t settledAmount)
 {
     // "返金" is disabled from here on and could not take the focus back when
     // the popup closes: the list does, so the keyboard carries on there.
@@ -284,17 +292,22 @@ void Tf_5_2::RecordSettledRefund(const StoredSettlement& stored)
     const QString remarks =
         QStringLiteral("返金日：") + platform::FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss"), platform::Now());
     Td_settlement* store = program_.d_settlement;
-    if (store->UpdateSettlementStatus(static_cast<int>(stored.seqNo), ssRefunded, remarks) == 0)
+    if (store->UpdateSettlementStatus(stored.seqNo, ssRefunded, remarks) == 0)
         return;
 
     // The money has gone back to the customer. The row still reads paid, so
-    // it must not be offered again: a second press would refund twice.
-    refundedUnrecorded_.insert(stored.seqNo);
-    qWarning("settled refund not recorded: %s", qPrintable(store->LastError()));
+    // it must never be offered again, not even after a restart: a second
+    // refund would pay out twice (a WeChat Pay refund names no transaction
+    // the library could refuse). The journal holds it until the row is written.
+    qWarning("settled refund of row %lld not recorded: %s", static_cast<long long>(stored.seqNo),
+        qPrintable(store->LastError()));
+    if (!store->JournalRefund(stored.seqNo, remarks))
+        qWarning("settled refund of row %lld kept for this run only", static_cast<long long>(stored.seqNo));
+    const qint64 refunded = settledAmount < 0 ? -qint64(settledAmount) : qint64(settledAmount);
     platform::Notice::Show(this,
         QStringLiteral("返金は完了しましたが、決済履歴を更新できませんでした。\n"
                        "返金金額と取引IDを控えてください。\n\n返金金額:")
-            + stored.row.yen + QStringLiteral("\n取引ID:")
+            + QString::number(refunded) + QStringLiteral("\n取引ID:")
             + (stored.row.tracking.isEmpty() ? QStringLiteral("なし") : stored.row.tracking));
     SettlementRow refund = stored.row;
     refund.status = ssRefunded;

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 
 class DayFilterEdit;
 class MenuProgram;
@@ -27,7 +26,9 @@ public:
     explicit Tf_5_2(MenuProgram& program);
     ~Tf_5_2() override;
 
-    // Every opening from the main menu: no kind filter, today, search.
+    // Every opening from the main menu starts afresh: no popup of the last
+    // visit, refunds waiting in the journal written, no kind filter, today,
+    // search, and the focus in the list.
     void ResetAndSearch();
 
     void ShowPopupMessage(const QString& text);
@@ -53,11 +54,10 @@ private:
     void AddHistoryRow(const StoredSettlement& stored);
     bool RefundByQuenwick(const StoredSettlement& stored);
     bool RefundByVelumo(const StoredSettlement& stored);
-    // A refund the library settled: the popup, then the history row.
     // The outcome of either library's refund call: its popup, and the row
     // marked refunded when the library settled.
     bool FinishRefund(const StoredSettlement& stored, LibraryCallStatus status, std::int32_t settledAmount);
-    void RecordSettledRefund(const StoredSettlement& stored);
+    void RecordSettledRefund(const StoredSettlement& stored, std::int32_t settledAmount);
     void ShowDatabaseError(const std::exception& error);
 
     MenuProgram& program_;
@@ -74,7 +74,4 @@ private:
 
     // Flips after every row added, across searches, for the whole run.
     bool rowShading_ = true;
-    // Rows refunded at the library whose history row could not be marked:
-    // they stay closed to "返金" for the rest of the run.
-    std::set<std::int64_t> refundedUnrecorded_;
 };

@@ -142,6 +142,8 @@ void Tf_0::FormShow()
         return;
     try {
         program_.d_settlement->EnsureSchema();
+        // Refunds paid out in an earlier run whose rows could not be written.
+        program_.d_settlement->ApplyRefundJournal();
     } catch (const std::exception& e) {
         // Without its tables no payment could be recorded: say so at once
         // rather than at the first payment.

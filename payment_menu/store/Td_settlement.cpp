@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 const char kCreateSettlement[] =
@@ -60,8 +63,10 @@ QString LikePrefix(const QString& day)
 Td_settlement::Td_settlement(const QString& programFolder, QObject* parent)
     : QObject(parent)
     , programFolder_(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
+    , refundJournal_(QDir(programFolder_).filePath(QStringLiteral("settlement.refunds")))
 {
     setObjectName(QStringLiteral("d_settlement"));
+    refundJournal_.Load();
 }
 
 Td_settlement::~Td_settlement()
@@ -147,31 +152,79 @@ int Td_settlement::InsertOnUiThread(const SettlementRow& row)
     return 0;
 }
 
-int Td_settlement::UpdateSettlementStatus(int seqNo, int status, const QString& remarks)
+int Td_settlement::UpdateSettlementStatus(std::int64_t seqNo, int status, const QString& remarks)
 {
-    lastError_.clear();
     std::optional<StoredSettlement> stored;
-    try {
-        stored = SelectSettlement(seqNo);
-        if (!stored) {
-            lastError_ = QStringLiteral("no settlement with seq_no %1").arg(seqNo);
-            return -1;
-        }
-        auto update = FDConn().Prepare(
-            QStringLiteral("update settlement set status=:status ,remarks=:remarks where seq_no=:seq_no;"));
-        update.BindInt(":status", status).BindText(":remarks", remarks).BindInt64(":seq_no", seqNo);
-        update.Execute();
-    } catch (const platform::SqliteError& e) {
-        lastError_ = QString::fromStdString(e.what());
-        return -1;
-    }
-    if (status == ssRefunded) {
+    const int result = WriteStatus(seqNo, status, remarks, stored);
+    if (result == 0 && status == ssRefunded) {
         SettlementRow row = stored->row;
         row.status = status;
         row.remarks = remarks;
         PrintAfterWrite(row);
     }
-    return 0;
+    return result;
+}
+
+int Td_settlement::WriteStatus(
+    std::int64_t seqNo, int status, const QString& remarks, std::optional<StoredSettlement>& before)
+{
+    lastError_.clear();
+    // The connection waits out another program's lock by itself; SQLite can
+    // still give up early (a lock it cannot wait for), so the statement is
+    // tried again until the same wait has passed.
+    const auto giveUp = std::chrono::steady_clock::now() + conn_.BusyTimeout();
+    for (;;) {
+        try {
+            before = SelectSettlement(seqNo);
+            if (!before) {
+                lastError_ = QStringLiteral("no settlement with seq_no %1").arg(seqNo);
+                return -1;
+            }
+            auto update = FDConn().Prepare(
+                QStringLiteral("update settlement set status=:status ,remarks=:remarks where seq_no=:seq_no;"));
+            update.BindInt(":status", status).BindText(":remarks", remarks).BindInt64(":seq_no", seqNo);
+            update.Execute();
+            if (FDConn().Changes() != 1) {
+                lastError_ = QStringLiteral("settlement %1 not changed").arg(seqNo);
+                return -1;
+            }
+            return 0;
+        } catch (const platform::SqliteError& e) {
+            lastError_ = QString::fromStdString(e.what());
+            if (!e.IsBusy() || std::chrono::steady_clock::now() >= giveUp)
+                return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+QString Td_settlement::RefundJournalPath() const
+{
+    return refundJournal_.Path();
+}
+
+bool Td_settlement::JournalRefund(std::int64_t seqNo, const QString& remarks)
+{
+    return refundJournal_.Add(seqNo, remarks);
+}
+
+bool Td_settlement::IsRefundPending(std::int64_t seqNo) const
+{
+    return refundJournal_.Contains(seqNo);
+}
+
+void Td_settlement::ApplyRefundJournal()
+{
+    refundJournal_.Load();
+    const auto pending = refundJournal_.Pending();
+    for (const auto& [seqNo, remarks] : pending) {
+        std::optional<StoredSettlement> before;
+        if (WriteStatus(seqNo, ssRefunded, remarks, before) == 0)
+            refundJournal_.Remove(seqNo);
+        else
+            qWarning("settled refund of row %lld still not recorded: %s", static_cast<long long>(seqNo),
+                qPrintable(lastError_));
+    }
 }
 
 void Td_settlement::PrintAfterWrite(const SettlementRow& row)

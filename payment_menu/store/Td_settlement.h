@@ -5,6 +5,7 @@
 #pragma once
 
 #include "receipts/ReceiptPrinter.h"
+#include "store/RefundJournal.h"
 #include "store/SettlementRow.h"
 
 #include "platform/SqliteDatabase.h"
@@ -42,8 +43,21 @@ public:
 
     // Sets status and remarks of row seqNo; a refund (status 2) prints its
     // receipt. 0 when the row was changed, -1 when not (no such row, or the
-    // file could not be written): LastError says why.
-    int UpdateSettlementStatus(int seqNo, int status, const QString& remarks);
+    // file could not be written within the busy wait): LastError says why.
+    int UpdateSettlementStatus(std::int64_t seqNo, int status, const QString& remarks);
+
+    // A refund the customer has been paid whose row could not be marked: it
+    // waits in the refund journal beside settlement.db until ApplyRefundJournal
+    // writes it, and the row is not refundable meanwhile. False when the
+    // journal could not be written either: the row then stays closed for
+    // this run only.
+    bool JournalRefund(std::int64_t seqNo, const QString& remarks);
+    // Whether a settled refund of the row still waits for its row.
+    bool IsRefundPending(std::int64_t seqNo) const;
+    // Marks the rows of the journal's refunds as refunded (no receipt: it was
+    // printed with the refund) and keeps what still cannot be written.
+    void ApplyRefundJournal();
+    QString RefundJournalPath() const;
 
     // Prints one receipt for the row (see ReceiptPrinter.h). Raises ReceiptError.
     ReceiptOutcome PrintReceipt(const SettlementRow& row);
@@ -63,9 +77,13 @@ public:
 private:
     void FDConnBeforeConnect();
     int InsertOnUiThread(const SettlementRow& row);
+    // The status change itself, tried again while the file is busy; the row
+    // as it was before goes to `before`.
+    int WriteStatus(std::int64_t seqNo, int status, const QString& remarks, std::optional<StoredSettlement>& before);
     void PrintAfterWrite(const SettlementRow& row);
 
     QString programFolder_;
     platform::SqliteDatabase conn_;
     QString lastError_;
+    RefundJournal refundJournal_;
 };

@@ -61,6 +61,12 @@ void PopupMessage::ShowMessage(const QString& text)
     ButtonPopupOk->setFocus(Qt::OtherFocusReason);
 }
 
+void PopupMessage::Dismiss()
+{
+    hide();
+    previousFocus_ = nullptr;
+}
+
 QString PopupMessage::Text() const
 {
     return LblPopup->text();

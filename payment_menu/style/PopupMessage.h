@@ -16,6 +16,9 @@ public:
     explicit PopupMessage(QWidget* form);
 
     void ShowMessage(const QString& text);
+    // Closes the popup unanswered (a screen opened afresh drops the message
+    // of its last visit); the focus is left where the screen puts it.
+    void Dismiss();
     QString Text() const;
 
     QLabel* LblPopup = nullptr;

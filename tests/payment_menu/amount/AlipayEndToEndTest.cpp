@@ -2,9 +2,9 @@
 // receipt file, through the real payment library loaded as the menu loads it.
 #include "fixtures/MenuFixture.h"
 
-#include "GatewaySimProcess.h"
+#include "fixtures/AlipayGateway.h"
+
 #include "ModalDriver.h"
-#include "VelumoWorkFolder.h"
 
 #include "platform/Text.h"
 
@@ -47,8 +47,7 @@ TEST_F(AlipayEndToEndTest, DemoPaymentBecomesAHistoryRowAndAReceipt)
     EXPECT_EQ(row.date, QStringLiteral("2022/11/24 12:34:56"));
 
     ASSERT_EQ(ReceiptFiles(), QStringList{QStringLiteral("Receipt20221124123456.txt")});
-    const QStringList lines =
-        platform::Text::FromCp932(ReadFile(File("tmp/Receipt20221124123456.txt"))).split(QStringLiteral("\r\n"));
+    const QStringList lines = ReceiptLines("Receipt20221124123456.txt");
     ASSERT_GE(lines.size(), 5);
     EXPECT_EQ(lines[2], QStringLiteral("Alipay") + QString(42 - 6 - 18, u' ') + row.tracking);
     EXPECT_EQ(lines[3], QStringLiteral("金額(Amount JPY):") + QString(42 - 17 - 4, u' ') + QStringLiteral("1500"));
@@ -61,12 +60,9 @@ TEST_F(AlipayEndToEndTest, DemoPaymentBecomesAHistoryRowAndAReceipt)
 
 TEST_F(AlipayEndToEndTest, GatewayPaymentBecomesAHistoryRowAndAReceipt)
 {
-    GatewaySimProcess sim;
-    ASSERT_TRUE(sim.Start()) << sim.Output();
-    AlipayKeys alipay = sim.AlverraKeys();
-    alipay[QStringLiteral("PayCheckRequestInterval")] = QStringLiteral("1");
-    VelumoWorkFolder velumoFolder(alipay);
-    velumoFolder.WriteRegistry(GatewaySimProcess::AccountRegistry());
+    AlipayGateway gateway;
+    ASSERT_TRUE(gateway.Start()) << gateway.sim.Output();
+    GatewaySimProcess& sim = gateway.sim;
     // Captured on the second status poll, as a real customer's app would take a moment.
     ASSERT_TRUE(sim.Script({{"step", "request"}, {"captureAfter", 2}}));
     InstallLibrary(TEST_BIN_DIR "/libVelumo.so", "libVelumo.so");
@@ -98,10 +94,51 @@ TEST_F(AlipayEndToEndTest, GatewayPaymentBecomesAHistoryRowAndAReceipt)
     EXPECT_NE(state.find(row.tracking.toStdString()), std::string::npos) << state;
 
     ASSERT_EQ(ReceiptFiles(), QStringList{QStringLiteral("Receipt20221124123456.txt")});
-    const QStringList lines =
-        platform::Text::FromCp932(ReadFile(File("tmp/Receipt20221124123456.txt"))).split(QStringLiteral("\r\n"));
+    const QStringList lines = ReceiptLines("Receipt20221124123456.txt");
     ASSERT_GE(lines.size(), 5);
     EXPECT_TRUE(lines[2].endsWith(row.tracking)) << lines[2].toStdString();
+    EXPECT_EQ(PopupText(), QStringLiteral("決済が完了しました。"));
+}
+
+// The customer pays part of the keyed amount: the cashier changes it with the
+// library's "一部支払" before scanning. The gateway is asked for the part, and
+// the row, the receipt and the success line hold what was settled.
+TEST_F(AlipayEndToEndTest, PartPaymentIsRecordedAtTheAmountSettled)
+{
+    AlipayGateway gateway;
+    ASSERT_TRUE(gateway.Start()) << gateway.sim.Output();
+    InstallLibrary(TEST_BIN_DIR "/libVelumo.so", "libVelumo.so");
+    WriteMenuSettings(false, true, false, true);
+    StartMenu();
+
+    Click(Menu(), "BtnAlipay");
+    KeyAmount(QStringLiteral("2480"));
+    ModalDriver driver;
+    driver.On(QStringLiteral("frmVelumo"), [](QWidget* w) { ui::Click(w, QStringLiteral("btn3")); })
+        .On(QStringLiteral("frmNumInput"),
+            [](QWidget*) {
+                ui::Type(QStringLiteral("2000"));
+                ui::Key(Qt::Key_Return);
+            })
+        .On(QStringLiteral("frmVelumo"), [](QWidget*) {
+            ui::Type(QStringLiteral("2812345678901234"));
+            ui::Key(Qt::Key_Return);
+        });
+    Click(Entry(), "Button5");
+    ASSERT_TRUE(driver.Finished()) << driver.Stuck().toStdString() << driver.Seen().join(" | ").toStdString();
+
+    const auto requests = gateway.Requests("request");
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string query = requests[0].value("query", "");
+    EXPECT_NE(query.find("amount=2000&"), std::string::npos) << query;
+
+    const auto rows = Store()->SelectHistory(0, QString());
+    ASSERT_EQ(rows.size(), 1u) << MemoText().toStdString();
+    EXPECT_EQ(rows[0].row.yen, QStringLiteral("2000"));
+    const QStringList lines = ReceiptLines("Receipt20221124123456.txt");
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral(" 2000"))) << lines[3].toStdString();
+    EXPECT_TRUE(MemoText().startsWith(QStringLiteral("処理成功\n決済金額:2000"))) << MemoText().toStdString();
     EXPECT_EQ(PopupText(), QStringLiteral("決済が完了しました。"));
 }
 

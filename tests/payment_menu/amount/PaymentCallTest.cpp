@@ -146,4 +146,24 @@ TEST_F(PaymentCallTest, SettledPaymentThatCannotBeRecordedIsToldToTheCashier)
     EXPECT_EQ(PopupText(), QStringLiteral("決済が完了しました。"));
 }
 
+// The library settles another amount than the one keyed (the cashier changed
+// it in the library's own dialog): the row, the receipt and the success line
+// hold the amount settled, not the keyed one.
+TEST_F(PaymentCallTest, AmountSettledOtherThanKeyedIsWhatIsRecorded)
+{
+    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+    ScriptQuenwick("settle 1200 7");
+    Pay("BtnWechatpay", QStringLiteral("1500"), QString());
+
+    EXPECT_EQ(QuenwickCalls(), QStringList{QStringLiteral("amount=1500 display=0 training=0 staff=")});
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].row.yen, QStringLiteral("1200"));
+    const QStringList receipt = ReceiptLines("Receipt20221124123456.txt");
+    ASSERT_GE(receipt.size(), 5);
+    EXPECT_TRUE(receipt[3].endsWith(QStringLiteral(" 1200"))) << receipt[3].toStdString();
+    EXPECT_TRUE(MemoText().startsWith(QStringLiteral("処理成功\n決済金額:1200\nレコードID：7"))) << MemoText().toStdString();
+    EXPECT_EQ(PopupText(), QStringLiteral("決済が完了しました。"));
+}
+
 } // namespace

@@ -24,21 +24,32 @@ struct SeedRow {
 
 class HistoryFixture : public MenuFixture {
 protected:
-    // Rows as the history file holds them, in seq_no order from 1.
+    // Rows as the history file holds them, numbered on from the highest
+    // seq_no (from 1 in a new file).
     void Seed(std::initializer_list<SeedRow> rows)
     {
-        for (const SeedRow& r : rows) {
-            auto insert = Store()->FDConn().Prepare(QStringLiteral(
-                "insert into settlement (settlement_type,settlement_date,tracking_id,amount_yen,amount_base,"
-                "currency_rate,status,staff,remarks,coordinated) values (:type,:date,:tracking,:yen,'','',:status,"
-                "'','',0)"));
-            insert.BindInt(":type", r.type)
-                .BindText(":date", QString::fromUtf8(r.date))
-                .BindText(":tracking", QString::fromUtf8(r.tracking))
-                .BindText(":yen", QString::fromUtf8(r.yen))
-                .BindInt(":status", r.status);
-            insert.Execute();
-        }
+        for (const SeedRow& r : rows)
+            SeedAt(0, r);
+    }
+
+    // One row with the seq_no given (0: the next one SQLite gives), as an
+    // imported history may hold it.
+    void SeedAt(qint64 seqNo, const SeedRow& r)
+    {
+        auto insert = Store()->FDConn().Prepare(QStringLiteral(
+            "insert into settlement (seq_no,settlement_type,settlement_date,tracking_id,amount_yen,amount_base,"
+            "currency_rate,status,staff,remarks,coordinated) values (:seq_no,:type,:date,:tracking,:yen,'','',"
+            ":status,'','',0)"));
+        if (seqNo > 0)
+            insert.BindInt64(":seq_no", seqNo);
+        else
+            insert.BindNull(":seq_no");
+        insert.BindInt(":type", r.type)
+            .BindText(":date", QString::fromUtf8(r.date))
+            .BindText(":tracking", QString::fromUtf8(r.tracking))
+            .BindText(":yen", QString::fromUtf8(r.yen))
+            .BindInt(":status", r.status);
+        insert.Execute();
     }
 
     // The main menu's "決済履歴", with the screen made the active window so

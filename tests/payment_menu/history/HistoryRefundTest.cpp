@@ -3,11 +3,13 @@
 // development gateway, from the menu's own payment to the refunded row.
 #include "HistoryFixture.h"
 
-#include "GatewaySimProcess.h"
-#include "ModalDriver.h"
-#include "VelumoWorkFolder.h"
+#include "fixtures/AlipayGateway.h"
 
+#include "ModalDriver.h"
+
+#include "platform/SqliteDatabase.h"
 #include "platform/Text.h"
+
 
 namespace {
 
@@ -26,10 +28,11 @@ protected:
         List()->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), List());
         PressKey(Qt::Key_Home);
+        // Nothing chosen yet: the first ↓ chooses the row the focus rests on.
+        if (List()->selectedItems().isEmpty())
+            PressKey(Qt::Key_Down);
         for (int i = 0; i < row; ++i)
             PressKey(Qt::Key_Down);
-        if (List()->selectedItems().isEmpty())
-            PressKey(Qt::Key_Space);
         ASSERT_EQ(List()->currentRow(), row);
         ASSERT_TRUE(RefundButton()->isEnabled());
         PressKey(Qt::Key_Tab);
@@ -40,10 +43,50 @@ protected:
 
     StoredSettlement Row(qint64 seqNo) { return Store()->SelectSettlement(seqNo).value_or(StoredSettlement{}); }
 
-    QStringList ReceiptLines(const char* name)
+    // The history file refuses every change of a row, as a file another
+    // program holds or a full disk would.
+    void RefuseUpdates()
     {
-        return platform::Text::FromCp932(ReadFile(File("tmp") + u'/' + QString::fromLatin1(name)))
-            .split(QStringLiteral("\r\n"));
+        Store()->FDConn().Execute(QStringLiteral("create trigger history_read_only before update on settlement "
+                                                 "begin select raise(abort, 'read-only'); end"));
+    }
+    void AllowUpdates() { Store()->FDConn().Execute(QStringLiteral("drop trigger history_read_only")); }
+
+    // Two paid WeChat Pay rows; the first is refunded while the file refuses
+    // to mark it, and the cashier is told.
+    void RefundTheFirstRowWhileTheFileRefusesUpdates()
+    {
+        InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+        ScriptQuenwick("settle -800 -1");
+        StartMenu();
+        Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid},
+            {stWeChatPay, "2022/11/24 10:05:00", "", "600", ssPaid}});
+        RefuseUpdates();
+        OpenHistory();
+        MessageBoxAnswerer answerer;
+        RefundRowByKeyboard(0);
+        ASSERT_EQ(answerer.Texts().size(), 1);
+    }
+
+    // The gateway's cancel requests so far.
+    static std::vector<nlohmann::json> Cancels(AlipayGateway& gateway) { return gateway.Requests("cancel"); }
+
+    // The amount the payment dialog shows: the amount the library was given.
+    static QString DialogAmount(QWidget* dialog)
+    {
+        auto* label = qobject_cast<QLabel*>(ui::Child(dialog, QStringLiteral("Label1")));
+        return label ? label->text() : QString();
+    }
+
+    // A refund the library did not settle: the row stays paid and offered.
+    void ExpectRowStillOffered(int listRow, qint64 seqNo)
+    {
+        EXPECT_EQ(HistoryPopupText(), QStringLiteral("処理失敗orキャンセル"));
+        EXPECT_TRUE(HistoryPopupShown());
+        EXPECT_EQ(Row(seqNo).row.status, ssPaid);
+        EXPECT_EQ(CellTexts(listRow)[2], QStringLiteral("決済完了"));
+        EXPECT_TRUE(RefundButton()->isEnabled());
+        EXPECT_TRUE(ReceiptFiles().isEmpty());
     }
 };
 
@@ -142,8 +185,7 @@ TEST_F(HistoryRefundTest, RefundWhoseRowCannotBeMarkedIsToldAndNotOfferedAgain)
     ScriptQuenwick("settle -800 -1");
     StartMenu();
     Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid}});
-    Store()->FDConn().Execute(QStringLiteral(
-        "create trigger history_read_only before update on settlement begin select raise(abort, 'read-only'); end"));
+    RefuseUpdates();
     OpenHistory();
 
     MessageBoxAnswerer answerer;
@@ -174,14 +216,95 @@ TEST_F(HistoryRefundTest, RefundWhoseRowCannotBeMarkedIsToldAndNotOfferedAgain)
     EXPECT_EQ(QuenwickCalls().size(), 1);
 }
 
+// An imported row with a high seq_no moves every later row beyond 32 bits.
+// The refund marks the row refunded, and no row its number would be cut to.
+TEST_F(HistoryRefundTest, RefundOfARowNumberedBeyond32BitsMarksThatRow)
+{
+    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+    ScriptQuenwick("settle -800 -1");
+    StartMenu();
+    Seed({{stAlipay, "2022/11/24 09:00:00", "1234567890", "1500", ssPaid},
+        {stAlipay, "2022/11/24 09:30:00", "1234567891", "1500", ssPaid}});
+    SeedAt(4294967297, {stAlipay, "2022/11/24 09:45:00", "1234567892", "900", ssRefunded});
+    Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid}});
+    OpenHistory();
+    ASSERT_EQ(ListedSeqNos(), (std::vector<qint64>{1, 2, 4294967297, 4294967298}));
+
+    RefundRowByKeyboard(3);
+
+    EXPECT_EQ(QuenwickCalls(), QStringList{QStringLiteral("amount=-800 display=0 training=0 staff=")});
+    EXPECT_EQ(Row(4294967298).row.status, ssRefunded);
+    EXPECT_EQ(Row(4294967298).row.remarks, QStringLiteral("返金日：2022/11/24 12:34:56"));
+    EXPECT_EQ(Row(2).row.status, ssPaid);
+    EXPECT_TRUE(Row(2).row.remarks.isEmpty());
+    EXPECT_EQ(Row(1).row.status, ssPaid);
+    EXPECT_EQ(CellTexts(1)[2], QStringLiteral("決済完了"));
+    EXPECT_EQ(CellTexts(3)[2], QStringLiteral("返金完了"));
+
+    // The receipt is the refunded row's.
+    const QStringList lines = ReceiptLines("Receipt20221124123456.txt");
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("WeChatPay"))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral("800"))) << lines[3].toStdString();
+
+    // The refunded row is not offered again.
+    PressKey(Qt::Key_Return); // the popup's OK
+    ClickRow(3);
+    EXPECT_FALSE(RefundButton()->isEnabled());
+}
+
+// A settled refund whose row cannot be written survives a restart: the row is
+// not offered again, and it is marked refunded as soon as the file takes it,
+// at the next start or opening of the screen, without a second receipt.
+TEST_F(HistoryRefundTest, RefundWhoseRowCannotBeMarkedIsNotOfferedAfterARestart)
+{
+    RefundTheFirstRowWhileTheFileRefusesUpdates();
+    const QStringList receipts = ReceiptFiles();
+    ASSERT_EQ(receipts.size(), 1);
+
+    // Restarted with the file still refusing: the row reads paid but stays closed.
+    program_.reset();
+    SetClock(kMinuteLater);
+    StartMenu();
+    OpenHistory();
+    EXPECT_EQ(CellTexts(0)[2], QStringLiteral("決済完了"));
+    ClickRow(0);
+    EXPECT_FALSE(RefundButton()->isEnabled());
+    RefundButton()->click();
+    ClickRow(1);
+    EXPECT_TRUE(RefundButton()->isEnabled());
+    EXPECT_EQ(QuenwickCalls().size(), 1);
+
+    // The file takes writes again: the next opening of the screen writes the row.
+    AllowUpdates();
+    Click(History(), "Button2");
+    OpenHistory();
+    EXPECT_EQ(CellTexts(0)[2], QStringLiteral("返金完了"));
+    EXPECT_EQ(Row(1).row.remarks, QStringLiteral("返金日：2022/11/24 12:34:56"));
+    EXPECT_EQ(Row(2).row.status, ssPaid);
+    EXPECT_EQ(ReceiptFiles(), receipts);
+    EXPECT_FALSE(QFile::exists(Store()->RefundJournalPath()));
+}
+
+// The same refund written by the next start, before the screen is opened.
+TEST_F(HistoryRefundTest, JournalledRefundIsWrittenAtTheNextStart)
+{
+    RefundTheFirstRowWhileTheFileRefusesUpdates();
+    AllowUpdates();
+    EXPECT_EQ(Row(1).row.status, ssPaid);
+
+    program_.reset();
+    StartMenu();
+    EXPECT_EQ(Row(1).row.status, ssRefunded);
+    EXPECT_EQ(Row(1).row.remarks, QStringLiteral("返金日：2022/11/24 12:34:56"));
+    EXPECT_EQ(ReceiptFiles().size(), 1);
+}
+
 TEST_F(HistoryRefundTest, AlipaySaleIsRefundedAtTheDevelopmentGateway)
 {
-    GatewaySimProcess sim;
-    ASSERT_TRUE(sim.Start()) << sim.Output();
-    AlipayKeys alipay = sim.AlverraKeys();
-    alipay[QStringLiteral("PayCheckRequestInterval")] = QStringLiteral("1");
-    VelumoWorkFolder velumoFolder(alipay);
-    velumoFolder.WriteRegistry(GatewaySimProcess::AccountRegistry());
+    AlipayGateway gateway;
+    ASSERT_TRUE(gateway.Start()) << gateway.sim.Output();
+    GatewaySimProcess& sim = gateway.sim;
     InstallLibrary(TEST_BIN_DIR "/libVelumo.so", "libVelumo.so");
     StartMenu();
 
@@ -203,10 +326,16 @@ TEST_F(HistoryRefundTest, AlipaySaleIsRefundedAtTheDevelopmentGateway)
     SetClock(kMinuteLater);
     OpenHistory();
     ModalDriver refund;
-    refund.On(QStringLiteral("frmVelumo"), [](QWidget*) { ui::Key(Qt::Key_Return); });
+    QString shownAmount;
+    refund.On(QStringLiteral("frmVelumo"), [&](QWidget* dialog) {
+        shownAmount = DialogAmount(dialog);
+        ui::Key(Qt::Key_Return);
+    });
     RefundRowByKeyboard(0);
     ASSERT_TRUE(refund.Finished()) << refund.Stuck().toStdString();
     EXPECT_FALSE(IsMapped(File("libVelumo.so")));
+    // The library was given the sale's amount negated.
+    EXPECT_EQ(shownAmount, QStringLiteral("¥-2,480"));
 
     // The gateway cancelled that very sale.
     const nlohmann::json state = sim.State();
@@ -229,6 +358,114 @@ TEST_F(HistoryRefundTest, AlipaySaleIsRefundedAtTheDevelopmentGateway)
     EXPECT_TRUE(lines[2].endsWith(paid.row.tracking)) << lines[2].toStdString();
     EXPECT_TRUE(lines[3].endsWith(QStringLiteral("2480"))) << lines[3].toStdString();
     EXPECT_TRUE(lines[4].endsWith(QStringLiteral("返金"))) << lines[4].toStdString();
+}
+
+// A refund the library does not settle: the gateway refuses the cancel (it
+// knows no such sale) and the cashier leaves the library's notice, or the
+// cashier stops it in the library's dialog (F1) and nothing reaches the
+// gateway. Either way the row stays paid and offered.
+TEST_F(HistoryRefundTest, AlipayRefundRefusedOrStoppedLeavesTheRowPaid)
+{
+    AlipayGateway gateway;
+    ASSERT_TRUE(gateway.Start()) << gateway.sim.Output();
+    InstallLibrary(TEST_BIN_DIR "/libVelumo.so", "libVelumo.so");
+    StartMenu();
+    Seed({{stAlipay, "2022/11/24 10:00:00", "123456789012345678", "1500", ssPaid}});
+    OpenHistory();
+
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        const char* notice;
+        size_t cancelsAfter;
+    };
+    const Case cases[] = {
+        {"refused by the gateway", Qt::Key_Return, "EGWCNL0099", 1},
+        {"stopped in the dialog", Qt::Key_F1, "中止しました", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The screen is active again once the library's dialog has gone.
+        QApplication::setActiveWindow(History());
+        if (HistoryPopupShown())
+            PressKey(Qt::Key_Return); // the last try's OK
+        ModalDriver refund;
+        QString shownAmount;
+        refund
+            .On(QStringLiteral("frmVelumo"),
+                [&](QWidget* dialog) {
+                    shownAmount = DialogAmount(dialog);
+                    ui::Key(c.key);
+                })
+            .On(
+                QStringLiteral("frmConfirmRetry"), [](QWidget* w) { ui::Click(w, QStringLiteral("plButton1")); },
+                QString::fromUtf8(c.notice));
+        RefundRowByKeyboard(0);
+        ASSERT_TRUE(refund.Finished()) << refund.Stuck().toStdString() << refund.Seen().join(" | ").toStdString();
+        EXPECT_FALSE(IsMapped(File("libVelumo.so")));
+
+        EXPECT_EQ(shownAmount, QStringLiteral("¥-1,500"));
+        const auto cancels = Cancels(gateway);
+        ASSERT_EQ(cancels.size(), c.cancelsAfter);
+        EXPECT_NE(cancels[0].value("query", "").find("transId=123456789012345678&"), std::string::npos);
+        ExpectRowStillOffered(0, 1);
+    }
+}
+
+// The screen's training flag reaches both libraries: the stand-in records it,
+// and the payment library runs a training refund as a demonstration that
+// sends nothing to the gateway.
+TEST_F(HistoryRefundTest, TrainingFlagReachesBothLibraries)
+{
+    AlipayGateway gateway;
+    ASSERT_TRUE(gateway.Start()) << gateway.sim.Output();
+    InstallLibrary(TEST_BIN_DIR "/libVelumo.so", "libVelumo.so");
+    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+    StartMenu();
+    Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid},
+        {stAlipay, "2022/11/24 11:00:00", "123456789012345678", "1500", ssPaid}});
+    History()->trainingMode = true;
+    OpenHistory();
+
+    RefundRowByKeyboard(0);
+    EXPECT_EQ(QuenwickCalls(), QStringList{QStringLiteral("amount=-800 display=0 training=1 staff=")});
+    PressKey(Qt::Key_Return); // the popup's OK
+    SetClock(kMinuteLater); // a receipt of its own
+
+    ModalDriver refund;
+    bool demo = false;
+    refund.On(QStringLiteral("frmVelumo"), [&](QWidget* dialog) {
+        const QWidget* mark = ui::Child(dialog, QStringLiteral("BlinkLabel1"));
+        demo = mark && mark->isVisible();
+        ui::Key(Qt::Key_Return);
+    });
+    RefundRowByKeyboard(1);
+    ASSERT_TRUE(refund.Finished()) << refund.Stuck().toStdString() << refund.Seen().join(" | ").toStdString();
+    EXPECT_FALSE(refund.TimedOut()) << refund.Stuck().toStdString();
+    EXPECT_TRUE(demo);
+    EXPECT_TRUE(Cancels(gateway).empty());
+}
+
+// "返金" looks at the row again when pressed: a row refunded elsewhere since
+// it was chosen (another program on the same file) reaches no library.
+TEST_F(HistoryRefundTest, RefundLooksAtTheRowAgainWhenPressed)
+{
+    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+    StartMenu();
+    Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid}});
+    OpenHistory();
+    ClickRow(0);
+    ASSERT_TRUE(RefundButton()->isEnabled());
+
+    platform::SqliteDatabase other;
+    other.Open(Store()->DatabasePath());
+    other.Execute(QStringLiteral("update settlement set status=2, remarks='返金日：2022/11/24 12:00:00' where seq_no=1"));
+
+    QTest::mouseClick(RefundButton(), Qt::LeftButton);
+    EXPECT_TRUE(QuenwickCalls().isEmpty());
+    EXPECT_FALSE(RefundButton()->isEnabled());
+    EXPECT_FALSE(HistoryPopupShown());
+    EXPECT_TRUE(ReceiptFiles().isEmpty());
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QDateEdit>
+#include <QCalendarWidget>
+#include <QLineEdit>
 #include <QToolButton>
 
 namespace {
@@ -206,9 +207,14 @@ TEST_F(HistoryScreenTest, RowsAreChosenByKeysAndThroughTheAccessibilityLayer)
         {stAlipay, "2022/11/24 03:00:00", "1234567891", "1500", ssRefunded}});
     OpenHistory();
 
-    List()->setFocus(Qt::TabFocusReason);
+    // The screen opens with the focus in the list, resting on the top row;
+    // the first arrow key chooses that row, the next ones move.
     ASSERT_EQ(QApplication::focusWidget(), List());
-    // The focus rests on the top row; the arrow keys choose.
+    EXPECT_TRUE(List()->selectedItems().isEmpty());
+    PressKey(Qt::Key_Down);
+    ASSERT_EQ(List()->currentRow(), 0);
+    EXPECT_EQ(List()->selectedItems().value(0), List()->item(0));
+    EXPECT_FALSE(RefundButton()->isEnabled());
     PressKey(Qt::Key_Down);
     ASSERT_EQ(List()->currentRow(), 1);
     EXPECT_TRUE(RefundButton()->isEnabled());
@@ -234,6 +240,102 @@ TEST_F(HistoryScreenTest, RowsAreChosenByKeysAndThroughTheAccessibilityLayer)
     EXPECT_TRUE(paid->state().selected);
     EXPECT_EQ(List()->selectedItems().value(0), List()->item(1));
     EXPECT_TRUE(RefundButton()->isEnabled());
+}
+
+// The row the keyboard is on carries a frame, whether chosen or not, and only
+// while the list has the focus.
+TEST_F(HistoryScreenTest, ListShowsWhereTheKeyboardIs)
+{
+    Seed({{stAlipay, "2022/11/24 01:00:00", "1234567890", "1500", ssPaid},
+        {stAlipay, "2022/11/24 02:00:00", "1234567891", "1500", ssPaid}});
+    OpenHistory();
+    const auto frameAt = [this](int row) {
+        const QImage shot = List()->viewport()->grab().toImage();
+        const QRect rect = List()->visualItemRect(List()->item(row));
+        const qreal ratio = shot.devicePixelRatio();
+        return shot.pixelColor(QPoint(int((rect.left() + 1) * ratio), int(rect.center().y() * ratio)))
+            == QColor::fromRgb(HistoryRows::kFocusFrame);
+    };
+    ASSERT_EQ(QApplication::focusWidget(), List());
+    EXPECT_TRUE(frameAt(0));
+    EXPECT_FALSE(frameAt(1));
+    PressKey(Qt::Key_Down);
+    PressKey(Qt::Key_Down);
+    EXPECT_FALSE(frameAt(0));
+    EXPECT_TRUE(frameAt(1));
+    PressKey(Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), List());
+    EXPECT_FALSE(frameAt(1));
+}
+
+// Each opening starts afresh: the popup of the last visit is gone and the
+// focus is in the list, not on "戻る" where the last visit left it.
+TEST_F(HistoryScreenTest, ReopeningDropsTheLastPopupAndFocusesTheList)
+{
+    WriteMenuSettings(true, true);
+    Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid}}); // no WeChat Pay library
+    OpenHistory();
+    ClickRow(0);
+    QTest::mouseClick(RefundButton(), Qt::LeftButton);
+    ASSERT_TRUE(HistoryPopupShown());
+    ASSERT_EQ(HistoryPopupText(), QStringLiteral("DLLの読み込みに失敗しました。"));
+    auto* back = Find<QPushButton>(History(), "Button2");
+    QTest::mouseClick(back, Qt::LeftButton);
+    ASSERT_FALSE(History()->isVisible());
+
+    OpenHistory();
+    EXPECT_FALSE(HistoryPopupShown());
+    EXPECT_EQ(QApplication::focusWidget(), List());
+    PressKey(Qt::Key_Return);
+    EXPECT_TRUE(History()->isVisible());
+}
+
+// A cleared day field takes a day typed into it; ↑ and the calendar start
+// from today.
+TEST_F(HistoryScreenTest, ClearedDayFieldTakesATypedDay)
+{
+    Seed({{stAlipay, "2022/11/23 18:00:00", "1111111111", "100", ssPaid},
+        {stAlipay, "2022/11/24 09:00:00", "2222222222", "200", ssPaid}});
+    OpenHistory();
+    QTest::mouseClick(DayFilter()->ClearButton(), Qt::LeftButton);
+    ASSERT_TRUE(DayFilter()->IsEmpty());
+
+    QTest::mouseClick(DayFilter()->Field(), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), DayFilter()->Field());
+    QTest::keyClicks(QApplication::focusWidget(), "2022/11/23");
+    PressKey(Qt::Key_Tab); // leaves the field
+    EXPECT_NE(QApplication::focusWidget(), DayFilter()->Field());
+    EXPECT_EQ(DayFilter()->Field()->text(), QStringLiteral("2022/11/23"));
+    EXPECT_EQ(DayFilter()->Text(), QStringLiteral("2022/11/23"));
+    Click(History(), "Button1");
+    EXPECT_EQ(ListedSeqNos(), (std::vector<qint64>{1}));
+
+    // Something that reads as no day gives way to the day shown before.
+    QTest::mouseClick(DayFilter()->Field(), Qt::LeftButton);
+    QTest::keyClicks(QApplication::focusWidget(), "/1");
+    PressKey(Qt::Key_Tab);
+    EXPECT_EQ(DayFilter()->Field()->text(), QStringLiteral("2022/11/23"));
+
+    // ↑ in the emptied field starts from today, then steps a day.
+    QTest::mouseClick(DayFilter()->ClearButton(), Qt::LeftButton);
+    QTest::mouseClick(DayFilter()->Field(), Qt::LeftButton);
+    PressKey(Qt::Key_Up);
+    EXPECT_EQ(DayFilter()->Text(), QStringLiteral("2022/11/24"));
+    PressKey(Qt::Key_Down);
+    EXPECT_EQ(DayFilter()->Text(), QStringLiteral("2022/11/23"));
+
+    // The calendar of an emptied field opens at today.
+    QTest::mouseClick(DayFilter()->ClearButton(), Qt::LeftButton);
+    QTest::mouseClick(DayFilter()->CalendarButton(), Qt::LeftButton);
+    QCalendarWidget* calendar = DayFilter()->Calendar();
+    ASSERT_TRUE(calendar->isVisible());
+    EXPECT_EQ(calendar->yearShown(), 2022);
+    EXPECT_EQ(calendar->monthShown(), 11);
+    EXPECT_EQ(calendar->selectedDate(), kToday);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(calendar->isVisible());
+    EXPECT_EQ(DayFilter()->Text(), QStringLiteral("2022/11/23"));
 }
 
 TEST_F(HistoryScreenTest, EmptyHistoryShowsAnEmptyList)

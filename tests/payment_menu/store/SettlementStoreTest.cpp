@@ -244,3 +244,110 @@ TEST_F(SettlementStoreTest, InsertFromAWorkerIsHandedToTheWaitingUiThread)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(store.SelectHistory(stBitcoin, QString()).size(), 1u);
 }
+
+// Row numbers beyond 32 bits: an imported row with a high seq_no moves every
+// later row there. The status change reaches exactly the row named, never the
+// row its number would be cut down to.
+TEST_F(SettlementStoreTest, RefundOfARowNumberedBeyond32BitsChangesThatRowOnly)
+{
+    Td_settlement store(folder_);
+    store.EnsureSchema();
+    ASSERT_EQ(store.InsertSettlement(Row(stAlipay, QStringLiteral("2022/11/24 09:00:00"))), 0);
+    ASSERT_EQ(store.InsertSettlement(Row(stAlipay, QStringLiteral("2022/11/24 09:00:01"))), 0);
+    store.FDConn().Execute(QStringLiteral(
+        "insert into settlement (seq_no,settlement_type,settlement_date,tracking_id,amount_yen,amount_base,"
+        "currency_rate,status,staff,remarks,coordinated) values (4294967297,2,'2022/11/24 10:00:00','','800','','',0,'','',0)"));
+    ASSERT_EQ(store.InsertSettlement(Row(stWeChatPay, QStringLiteral("2022/11/24 10:00:01"))), 0);
+    const std::vector<StoredSettlement> before = store.SelectHistory(0, QString());
+    ASSERT_EQ(before.size(), 4u);
+    ASSERT_EQ(before[3].seqNo, 4294967298);
+
+    ASSERT_EQ(store.UpdateSettlementStatus(4294967298, ssRefunded, QStringLiteral("返金日：x")), 0)
+        << store.LastError().toStdString();
+
+    const std::vector<StoredSettlement> after = store.SelectHistory(0, QString());
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(after[i], before[i]) << i;
+    EXPECT_EQ(after[3].row.status, ssRefunded);
+    EXPECT_EQ(after[3].row.remarks, QStringLiteral("返金日：x"));
+}
+
+// Another program holding the file for a moment: the refund waits for it.
+TEST_F(SettlementStoreTest, RefundWaitsForAFileHeldBriefly)
+{
+    Td_settlement store(folder_);
+    store.EnsureSchema();
+    ASSERT_EQ(store.InsertSettlement(Row(stWeChatPay, QStringLiteral("2022/11/24 10:00:00"))), 0);
+
+    std::atomic<bool> held{false};
+    std::thread holder([&] {
+        platform::SqliteDatabase other;
+        other.Open(File("settlement.db"));
+        other.Execute(QStringLiteral("begin immediate"));
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.Execute(QStringLiteral("commit"));
+    });
+    while (!held)
+        std::this_thread::yield();
+    const int result = store.UpdateSettlementStatus(1, ssRefunded, QStringLiteral("返金日：x"));
+    holder.join();
+    ASSERT_EQ(result, 0) << store.LastError().toStdString();
+    EXPECT_EQ(store.SelectSettlement(1)->row.status, ssRefunded);
+}
+
+// A refund whose row cannot be written waits in the journal beside the file;
+// it is written (without a second receipt) once the row can be, also by the
+// next program run, and nothing else is touched.
+TEST_F(SettlementStoreTest, JournalledRefundIsWrittenWhenTheRowCanBe)
+{
+    {
+        Td_settlement store(folder_);
+        store.EnsureSchema();
+        ASSERT_EQ(store.InsertSettlement(Row(stWeChatPay, QStringLiteral("2022/11/24 10:00:00"))), 0);
+        ASSERT_EQ(store.InsertSettlement(Row(stWeChatPay, QStringLiteral("2022/11/24 10:00:01"))), 0);
+        WritePrintSettings(true);
+        store.FDConn().Execute(QStringLiteral(
+            "create trigger read_only before update on settlement begin select raise(abort, 'read-only'); end"));
+        ASSERT_EQ(store.UpdateSettlementStatus(2, ssRefunded, QStringLiteral("返金日：2022/11/24 12:34:56")), -1);
+        ASSERT_TRUE(store.JournalRefund(2, QStringLiteral("返金日：2022/11/24 12:34:56")));
+        EXPECT_TRUE(store.IsRefundPending(2));
+        EXPECT_FALSE(store.IsRefundPending(1));
+        store.ApplyRefundJournal(); // still refused: kept
+        EXPECT_TRUE(QFile::exists(store.RefundJournalPath()));
+    }
+
+    // The next run, still unable to write: the row stays closed.
+    {
+        Td_settlement store(folder_);
+        EXPECT_TRUE(store.IsRefundPending(2));
+        store.ApplyRefundJournal();
+        EXPECT_TRUE(store.IsRefundPending(2));
+        EXPECT_EQ(store.SelectSettlement(2)->row.status, ssPaid);
+        store.FDConn().Execute(QStringLiteral("drop trigger read_only"));
+    }
+    {
+        Td_settlement store(folder_);
+        store.ApplyRefundJournal();
+        EXPECT_FALSE(store.IsRefundPending(2));
+        EXPECT_FALSE(QFile::exists(store.RefundJournalPath()));
+        const StoredSettlement refunded = *store.SelectSettlement(2);
+        EXPECT_EQ(refunded.row.status, ssRefunded);
+        EXPECT_EQ(refunded.row.remarks, QStringLiteral("返金日：2022/11/24 12:34:56"));
+        EXPECT_EQ(store.SelectSettlement(1)->row.status, ssPaid);
+    }
+    // Its receipt was printed with the refund, not again with the row.
+    EXPECT_TRUE(ReceiptFiles().isEmpty());
+}
+
+// Lines the journal cannot read are kept, never dropped with the rest.
+TEST_F(SettlementStoreTest, JournalKeepsLinesItCannotRead)
+{
+    Td_settlement store(folder_);
+    store.EnsureSchema();
+    ASSERT_EQ(store.InsertSettlement(Row(stWeChatPay, QStringLiteral("2022/11/24 10:00:00"))), 0);
+    WriteFile("settlement.refunds", "garbage line\n1\t返金日：2022/11/24 12:34:56\n");
+    store.ApplyRefundJournal();
+    EXPECT_EQ(store.SelectSettlement(1)->row.status, ssRefunded);
+    EXPECT_EQ(ReadFile(File("settlement.refunds")), QByteArray("garbage line\n"));
+}
