@@ -13,9 +13,14 @@ inline constexpr const char* kDefaultProgram = "onboard";
 // blank, else the default program when it is on PATH; empty when there is none.
 QString ResolveCommand(const QString& configured);
 
-// Starts the keyboard named by `configured` (see ResolveCommand). Does nothing
-// when there is none; a failure to start is not reported to the operator.
-// True when a keyboard program was started.
+// Brings up the keyboard named by `configured` (see ResolveCommand): starts it
+// unless the one started before is still running, so that entering edit
+// after edit leaves one keyboard on the screen. Does nothing when there is
+// none; a failure to start is not reported to the operator. True when a
+// keyboard program is running: started now or still up from before.
 bool Show(const QString& configured = {});
+
+// Whether the keyboard this program started is still running.
+bool IsRunning();
 
 } // namespace platform::TouchKeyboard

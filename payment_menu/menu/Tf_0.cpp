@@ -192,6 +192,7 @@ void Tf_0::LoadMenuSettings()
         useAlipay_ = ini.ReadBool(menu, QStringLiteral("useAlipay"), false);
         returnMenu_ = ini.ReadBool(menu, QStringLiteral("returnMenu"), false);
         useKeyboard = ini.ReadBool(menu, QStringLiteral("useKeyboard"), false);
+        keyboardProgram = ini.ReadString(menu, QStringLiteral("keyboardProgram"), QString());
     }
     // The crypto path stays closed whatever the file says.
     useBitflyer_ = false;

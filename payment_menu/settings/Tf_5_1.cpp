@@ -113,7 +113,7 @@ Tf_5_1::Tf_5_1(MenuProgram& program)
     restartElevated_ = [](const QString& program, const QStringList& arguments) {
         return platform::Elevation::RestartElevated(program, arguments);
     };
-    openTouchKeyboard_ = [] { platform::TouchKeyboard::Show(); };
+    openTouchKeyboard_ = [this] { platform::TouchKeyboard::Show(program_.f_0->keyboardProgram); };
     EnterPressesButtons(this);
 
     if (const QScreen* screen = this->screen())

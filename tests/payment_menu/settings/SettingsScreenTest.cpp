@@ -3,16 +3,21 @@
 // communication test and the touch keyboard.
 #include "SettingsFixture.h"
 
+#include "StandInKeyboard.h"
+
 #include "VelumoWorkFolder.h"
 
 #include "settings/MenuSettingsFile.h"
 
 #include "platform/Text.h"
+#include "platform/TouchKeyboard.h"
 
 #include <QAccessible>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSet>
+#include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -207,6 +212,44 @@ TEST_F(SettingsScreenTest, TouchKeyboardFollowsTheSwitchAsItStandsOnTheScreen)
     EXPECT_EQ(keyboardOpened_, before + 2);
     Switch("SwitchPrint")->setFocus(Qt::MouseFocusReason);
     EXPECT_EQ(keyboardOpened_, before + 2);
+}
+
+TEST_F(SettingsScreenTest, EditsShareOneOnScreenKeyboardAndAnEndedOneIsStartedAgain)
+{
+    StandInKeyboard keyboard(machine_.path());
+    WriteMenuSettings(false, false, false, false,
+        "useKeyboard=1\r\nkeyboardProgram=\"" + QFile::encodeName(keyboard.Program()) + "\"\r\n");
+    realKeyboard_ = true;
+    OpenSettings();
+
+    // Six edits entered, by click and by Tab.
+    ShowTab(3);
+    QTest::mouseClick(Control("MemoHeader"), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), Control("MemoHeader"));
+    ASSERT_EQ(keyboard.AwaitStarts(1).size(), 1);
+    for (const char* next : {"MemoFooter", "EditStationNo", "EditCharsPerRow"}) {
+        ui::Key(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), Control(next)) << next;
+    }
+    ShowTab(2);
+    QTest::mouseClick(Control("AliMid"), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), Control("AliMid"));
+    ui::Key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Control("AliPass"));
+    EXPECT_TRUE(platform::TouchKeyboard::IsRunning());
+
+    // Closed by the cashier: the next edit brings it up again, once.
+    const QStringList first = keyboard.Starts();
+    ASSERT_EQ(first.size(), 1) << first.join(u' ').toStdString();
+    keyboard.End(first[0]);
+    for (int i = 0; i < 1000 && platform::TouchKeyboard::IsRunning(); ++i)
+        QThread::msleep(10);
+    ASSERT_FALSE(platform::TouchKeyboard::IsRunning());
+    ui::Key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Control("AliPass2"));
+    QTest::mouseClick(Control("AliMid"), Qt::LeftButton);
+    EXPECT_EQ(keyboard.AwaitStarts(2).size(), 2);
+    EXPECT_EQ(keyboard.Starts().size(), 2);
 }
 
 TEST_F(SettingsScreenTest, BasicTabWorksFromTheKeyboardAlone)
