@@ -7,6 +7,7 @@
 
 #include "VelumoWorkFolder.h"
 
+#include "receipts/TextFileLines.h"
 #include "settings/MenuSettingsFile.h"
 
 #include "platform/Text.h"
@@ -21,7 +22,22 @@
 
 namespace {
 
-class SettingsScreenTest : public SettingsFixture {};
+class SettingsScreenTest : public SettingsFixture {
+protected:
+    // "戻る": a click on the receipt tab's, or Enter on the focused one of the first tab.
+    void Back(bool byKeyboard)
+    {
+        QApplication::setActiveWindow(Settings());
+        if (!byKeyboard) {
+            ShowTab(3);
+            QTest::mouseClick(Control("Button8"), Qt::LeftButton);
+            return;
+        }
+        ShowTab(0);
+        Control("Button4")->setFocus(Qt::TabFocusReason);
+        ui::Key(Qt::Key_Return);
+    }
+};
 
 const char* const kSwitches[] = {"switchWechatpay", "switchAlipay", "switchBitflyer", "switchCoincheck",
     "switchReturnMenu", "switchUseKeyboard", "SwitchPrint"};
@@ -86,8 +102,11 @@ TEST_F(SettingsScreenTest, FilesAreWrittenBackInTheEncodingTheyWereReadIn)
     WriteFile("receipt_header.txt", "\xEF\xBB\xBF免税店\r\n東京");
     WriteFile("receipt_footer.txt", platform::Text::ToCp932(QStringLiteral("ありがとう\r\nまた来てね")));
     OpenSettings();
-    EXPECT_EQ(Control<QPlainTextEdit>("MemoHeader")->toPlainText(), QStringLiteral("免税店\n東京"));
-    Control<QPlainTextEdit>("MemoFooter")->appendPlainText(QStringLiteral("再見"));
+    EXPECT_EQ(Control<QPlainTextEdit>("MemoHeader")->toPlainText(), QStringLiteral("免税店\n東京\n"));
+    ShowTab(3);
+    Control("MemoFooter")->setFocus(Qt::MouseFocusReason);
+    ui::Key(Qt::Key_End, Qt::ControlModifier);
+    ui::Type(QStringLiteral("再見"));
 
     Click(Settings(), "Button4");
 
@@ -96,9 +115,9 @@ TEST_F(SettingsScreenTest, FilesAreWrittenBackInTheEncodingTheyWereReadIn)
     EXPECT_TRUE(ini.contains("名前=東京店\n"));
     EXPECT_TRUE(ini.contains("useAlipay=1\n"));
     EXPECT_FALSE(ini.contains("stray") || ini.contains(';'));
-    EXPECT_EQ(ReadFile(File("receipt_header.txt")), QByteArray("\xEF\xBB\xBF免税店\r\n東京"));
+    EXPECT_EQ(ReadFile(File("receipt_header.txt")), QByteArray("\xEF\xBB\xBF免税店\r\n東京\r\n"));
     EXPECT_EQ(ReadFile(File("receipt_footer.txt")),
-        platform::Text::ToCp932(QStringLiteral("ありがとう\r\nまた来てね\r\n再見")));
+        platform::Text::ToCp932(QStringLiteral("ありがとう\r\nまた来てね\r\n再見\r\n")));
 
     // Code page 932 without a mark stays so, other sections with it.
     WriteFile("Tazunadeck.ini", platform::Text::ToCp932(QStringLiteral("[print]\r\nstationNo=東1\r\n[外]\r\nk=値\r\n")));
@@ -107,6 +126,74 @@ TEST_F(SettingsScreenTest, FilesAreWrittenBackInTheEncodingTheyWereReadIn)
     const QString cp932 = platform::Text::FromCp932(ReadFile(File("Tazunadeck.ini")));
     EXPECT_TRUE(cp932.contains(QStringLiteral("stationNo=東1\r\n"))) << cp932.toStdString();
     EXPECT_TRUE(cp932.contains(QStringLiteral("[外]\r\nk=値\r\n"))) << cp932.toStdString();
+}
+
+TEST_F(SettingsScreenTest, ReceiptTextsKeepEveryLineThroughOpenAndBack)
+{
+    const QByteArray cp932 = platform::Text::ToCp932(QStringLiteral("免税店\r\n\r\n"));
+    const struct {
+        QByteArray file;   // as the shop left it
+        QByteArray saved;  // after opening the screen and "戻る"
+    } cases[] = {
+        {"", ""},
+        {"SHOP", "SHOP\r\n"},
+        {"SHOP\r\n", "SHOP\r\n"},
+        {"SHOP\r\n\r\n", "SHOP\r\n\r\n"},
+        {"SHOP\r\n\r\n\r\n\r\n", "SHOP\r\n\r\n\r\n\r\n"},
+        {"\r\n", "\r\n"},
+        {"\r\n\r\nSHOP\r\n", "\r\n\r\nSHOP\r\n"},
+        {"A\r\n\r\nB\r\n", "A\r\n\r\nB\r\n"},
+        // Line ends the reader accepts besides CR LF are written as CR LF.
+        {"A\nB\n\n", "A\r\nB\r\n\r\n"},
+        {"A\rB\r\r", "A\r\nB\r\n\r\n"},
+        {"A\r\nB\nC\rD", "A\r\nB\r\nC\r\nD\r\n"},
+        {"\xEF\xBB\xBF免税店\r\n\r\n", "\xEF\xBB\xBF免税店\r\n\r\n"},
+        {cp932, cp932},
+    };
+    WriteFile("receipt_header.txt", "x");
+    OpenSettings();
+    Click(Settings(), "Button4");
+    bool byKeyboard = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toHex().toStdString());
+        for (const char* name : {"receipt_header.txt", "receipt_footer.txt"})
+            WriteFile(name, c.file);
+        const QStringList printed = LoadTextLines(File("receipt_header.txt"));
+        // Opened and left twice: the first save writes each line with its
+        // CR LF, the second leaves that byte for byte.
+        for (int round = 0; round < 2; ++round) {
+            Click(Menu(), "Button4");
+            ASSERT_TRUE(Settings()->isVisible());
+            Back(byKeyboard);
+            byKeyboard = !byKeyboard;
+            ASSERT_FALSE(Settings()->isVisible());
+            for (const char* name : {"receipt_header.txt", "receipt_footer.txt"})
+                EXPECT_EQ(ReadFile(File(name)), c.saved) << name << " round " << round;
+            EXPECT_EQ(LoadTextLines(File("receipt_header.txt")), printed);
+        }
+    }
+}
+
+TEST_F(SettingsScreenTest, ReceiptPrintsTheBlankLinesOfItsTextsAfterTheScreenSavedThem)
+{
+    WriteFile("receipt_header.txt", platform::Text::ToCp932(QStringLiteral("免税店\r\n\r\n")));
+    WriteFile("receipt_footer.txt", "\r\nTHANK YOU\r\n\r\n");
+    WriteMenuSettings(false, false, false, true);
+    OpenSettings();
+    Click(Settings(), "Button4");
+    Click(Menu(), "Button4");
+    ShowTab(3);
+    Click(Settings(), "ButtonTestPrint");
+
+    ASSERT_EQ(ReceiptFiles().size(), 1);
+    const QStringList lines =
+        platform::Text::FromCp932(ReadFile(File("tmp/Receipt20221124123456.txt"))).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 2 + 7 + 3 + 1) << lines.join(u'|').toStdString(); // + the empty text after the last CR LF
+    EXPECT_EQ(lines[0], QStringLiteral("免税店"));
+    EXPECT_EQ(lines[1], QString());
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("2022/11/24")));
+    EXPECT_EQ(lines[8], QString()); // the body's own empty line
+    EXPECT_EQ(lines.mid(9), (QStringList{QString(), QStringLiteral("THANK YOU"), QString(), QString()}));
 }
 
 TEST_F(SettingsScreenTest, TextsCannotAddKeysToTheSettingsFile)
@@ -133,7 +220,7 @@ TEST_F(SettingsScreenTest, SalesSettingsModeSavesKeysButNotTheReceiptTexts)
     EXPECT_TRUE(Settings()->isVisible());
 
     Click(Settings(), "Button8");
-    EXPECT_EQ(ReadFile(File("receipt_header.txt")), QByteArray("new header"));
+    EXPECT_EQ(ReadFile(File("receipt_header.txt")), QByteArray("new header\r\n"));
 
     QFile::remove(File("Tazuna"));
     Click(Menu(), "Button4");
