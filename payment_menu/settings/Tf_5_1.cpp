@@ -10,6 +10,7 @@
 #include "settings/AccountValues.h"
 #include "settings/MenuSettingsFile.h"
 #include "settings/ReceiptTextFile.h"
+#include "settings/SavableFields.h"
 #include "settings/SwitchButton.h"
 #include "style/EnterPresses.h"
 #include "style/PopupMessage.h"
@@ -372,6 +373,18 @@ void Tf_5_1::FormShow()
 
 bool Tf_5_1::SaveSettings(bool withReceiptFiles)
 {
+    // All of one save fits its files, or none of it is written.
+    QString refused = FieldThatCannotBeSaved({FieldOf(EditStationNo), FieldOf(EditCharsPerRow)},
+        MenuSettingsEncoding(program_.FilePath(kMenuSettingsFile)));
+    if (refused.isEmpty() && withReceiptFiles)
+        refused = FieldThatCannotBeSaved({FieldOf(MemoHeader)}, headerEncoding_);
+    if (refused.isEmpty() && withReceiptFiles)
+        refused = FieldThatCannotBeSaved({FieldOf(MemoFooter)}, footerEncoding_);
+    if (!refused.isEmpty()) {
+        ShowPopupMessage(CannotBeSavedMessage(refused, QStringLiteral("設定は保存していません。")));
+        return false;
+    }
+
     MenuSettings s;
     s.useWechatpay = switchWechatpay->isChecked();
     s.useBitflyer = switchBitflyer->isChecked();

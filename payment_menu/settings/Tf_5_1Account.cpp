@@ -7,8 +7,10 @@
 #include "settings/AccountValues.h"
 #include "settings/CoinvaneIni.h"
 #include "settings/SalesInstallDir.h"
+#include "settings/SavableFields.h"
 
 #include "platform/Registry.h"
+#include "platform/RegistryStoreEncoding.h"
 #include "platform/Shell.h"
 #include "platform/StartupShortcuts.h"
 
@@ -73,6 +75,14 @@ void Tf_5_1::Button6Click()
         close();
         if (restartElevated_ && !restartElevated_(program_.FilePath(QStringLiteral("Tazunadeck.exe")), arguments))
             qWarning("the elevated restart could not be started");
+        return;
+    }
+
+    const QString unstorable = FieldThatCannotBeSaved({FieldOf(BfApiKey), FieldOf(BfShopId), FieldOf(CcApiKey),
+        FieldOf(CcSecretKey), FieldOf(AliMid), FieldOf(AliPass), FieldOf(AliPass2)},
+        platform::RegistryStoreEncoding(platform::Registry::StorePath()));
+    if (!unstorable.isEmpty()) {
+        ShowPopupMessage(CannotBeSavedMessage(unstorable, QStringLiteral("決済設定は更新していません。")));
         return;
     }
 

@@ -37,6 +37,21 @@ protected:
         Control("Button4")->setFocus(Qt::TabFocusReason);
         ui::Key(Qt::Key_Return);
     }
+
+    // Selects what the field holds, as the cashier would, and types over it.
+    void TypeOver(const char* name, const QString& text)
+    {
+        Control(name)->setFocus(Qt::MouseFocusReason);
+        ui::Key(Qt::Key_A, Qt::ControlModifier);
+        ui::Type(text);
+    }
+
+    void Reopen()
+    {
+        Settings()->close();
+        Settings()->show();
+        QApplication::setActiveWindow(Settings());
+    }
 };
 
 const char* const kSwitches[] = {"switchWechatpay", "switchAlipay", "switchBitflyer", "switchCoincheck",
@@ -194,6 +209,60 @@ TEST_F(SettingsScreenTest, ReceiptPrintsTheBlankLinesOfItsTextsAfterTheScreenSav
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("2022/11/24")));
     EXPECT_EQ(lines[8], QString()); // the body's own empty line
     EXPECT_EQ(lines.mid(9), (QStringList{QString(), QStringLiteral("THANK YOU"), QString(), QString()}));
+}
+
+TEST_F(SettingsScreenTest, TextTheFileCannotHoldIsRefusedAndNothingOfThatSaveIsWritten)
+{
+    // No file yet: Tazunadeck.ini and the receipt texts are code page 932.
+    OpenSettings();
+    ShowTab(3);
+    TypeOver("EditStationNo", QStringLiteral("€1"));
+    Click(Settings(), "Button8");
+    EXPECT_EQ(SettingsPopup(), QStringLiteral("「局番」に保存できない文字が含まれています。\n設定は保存していません。"));
+    EXPECT_TRUE(Settings()->isVisible());
+    for (const char* name : {"Tazunadeck.ini", "receipt_header.txt", "receipt_footer.txt"})
+        EXPECT_FALSE(QFile::exists(File(name))) << name;
+
+    // Code page 932 has the kanji; the memo's "ä" it has not.
+    TypeOver("EditStationNo", QStringLiteral("東1"));
+    Click(Settings(), "ButtonPopupOk");
+    TypeInto("MemoFooter", QStringLiteral("Tschüss"));
+    Click(Settings(), "ButtonTestPrint");
+    EXPECT_EQ(SettingsPopup(), QStringLiteral("「レシートフッター」に保存できない文字が含まれています。\n設定は保存していません。"));
+    for (const char* name : {"Tazunadeck.ini", "receipt_header.txt", "receipt_footer.txt"})
+        EXPECT_FALSE(QFile::exists(File(name))) << name;
+    EXPECT_FALSE(QDir(File("tmp")).exists());
+    // "設定画面に移動" writes no receipt text, so the memo does not hold it up.
+    Click(Settings(), "Button5");
+    EXPECT_TRUE(platform::Text::FromCp932(ReadFile(File("Tazunadeck.ini"))).contains(QStringLiteral("stationNo=東1")));
+    QFile::remove(File("Tazunadeck.ini"));
+
+    // Texts saved by an editor in UTF-8 hold every character.
+    WriteFile("receipt_header.txt", "\xEF\xBB\xBFshop\r\n");
+    WriteFile("receipt_footer.txt", "Tsch\xC3\xBCss\r\n");
+    WriteFile("Tazunadeck.ini", "[extra]\nname=\xE6\x9D\xB1\n");
+    Reopen();
+    ShowTab(3);
+    TypeInto("MemoHeader", QStringLiteral("€"));
+    TypeOver("EditStationNo", QStringLiteral("€"));
+    Click(Settings(), "Button4");
+    EXPECT_FALSE(Settings()->isVisible()) << SettingsPopup().toStdString();
+    EXPECT_EQ(ReadFile(File("receipt_header.txt")), QByteArray("\xEF\xBB\xBF€shop\r\n"));
+    EXPECT_EQ(ReadFile(File("receipt_footer.txt")), QByteArray("Tsch\xC3\xBCss\r\n"));
+    EXPECT_TRUE(ReadFile(File("Tazunadeck.ini")).contains("stationNo=€\n"));
+
+    // A header in code page 932 refuses a look-alike that would come back as
+    // another character, and the settings file already written stays as it was.
+    WriteFile("receipt_header.txt", platform::Text::ToCp932(QStringLiteral("店\r\n")));
+    const QByteArray ini = ReadFile(File("Tazunadeck.ini"));
+    Click(Menu(), "Button4");
+    QApplication::setActiveWindow(Settings());
+    ShowTab(3);
+    TypeInto("MemoHeader", QStringLiteral("〜"));
+    Click(Settings(), "Button4");
+    EXPECT_EQ(SettingsPopup(), QStringLiteral("「レシートヘッダー」に保存できない文字が含まれています。\n設定は保存していません。"));
+    EXPECT_EQ(ReadFile(File("receipt_header.txt")), platform::Text::ToCp932(QStringLiteral("店\r\n")));
+    EXPECT_EQ(ReadFile(File("Tazunadeck.ini")), ini);
 }
 
 TEST_F(SettingsScreenTest, TextsCannotAddKeysToTheSettingsFile)
