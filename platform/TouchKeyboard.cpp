@@ -69,12 +69,23 @@ private:
 
 std::mutex keyboardMutex;
 StartedKeyboard started;
+QString configuredCommand; // guarded by keyboardMutex
 
 } // namespace
 
+void SetConfiguredCommand(const QString& command)
+{
+    std::lock_guard lock(keyboardMutex);
+    configuredCommand = command.trimmed();
+}
+
 QString ResolveCommand(const QString& configured)
 {
-    const QString trimmed = configured.trimmed();
+    QString trimmed = configured.trimmed();
+    if (trimmed.isEmpty()) {
+        std::lock_guard lock(keyboardMutex);
+        trimmed = configuredCommand;
+    }
     if (!trimmed.isEmpty())
         return trimmed;
     const QString fallback = QString::fromLatin1(kDefaultProgram);
@@ -83,12 +94,13 @@ QString ResolveCommand(const QString& configured)
 
 bool Show(const QString& configured)
 {
+    const QString command = ResolveCommand(configured);
     std::lock_guard lock(keyboardMutex);
     // The keyboard stays up when an edit is left (it has its own hide key):
     // another copy would only stack a second keyboard on the first.
     if (started.Running())
         return true;
-    QStringList words = QProcess::splitCommand(ResolveCommand(configured));
+    QStringList words = QProcess::splitCommand(command);
     if (words.isEmpty())
         return false;
     const QString program = words.takeFirst();

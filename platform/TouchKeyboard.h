@@ -8,9 +8,14 @@ namespace platform::TouchKeyboard {
 // The keyboard program used when the settings name none.
 inline constexpr const char* kDefaultProgram = "onboard";
 
+// The keyboard program the program's settings name (a blank text: none);
+// Show uses it when it is given no command of its own.
+void SetConfiguredCommand(const QString& command);
+
 // The command line to start: `configured` (a program, optionally with
 // arguments, split without a shell; double quotes group words) when it is not
-// blank, else the default program when it is on PATH; empty when there is none.
+// blank, else the command the settings name, else the default program when it
+// is on PATH; empty when there is none.
 QString ResolveCommand(const QString& configured);
 
 // Brings up the keyboard named by `configured` (see ResolveCommand): starts it

@@ -291,7 +291,7 @@ void Tf_1_3::EditStaffExit()
 void Tf_1_3::OpenTouchKeyboard()
 {
     if (program_.f_0->useKeyboard)
-        platform::TouchKeyboard::Show(program_.f_0->keyboardProgram);
+        platform::TouchKeyboard::Show();
 }
 
 void Tf_1_3::CloseTouchKeyboard()

@@ -126,7 +126,7 @@ Tf_5_1::Tf_5_1(MenuProgram& program)
     restartElevated_ = [](const QString& program, const QStringList& arguments) {
         return platform::Elevation::RestartElevated(program, arguments);
     };
-    openTouchKeyboard_ = [this] { platform::TouchKeyboard::Show(program_.f_0->keyboardProgram); };
+    openTouchKeyboard_ = [] { platform::TouchKeyboard::Show(); };
     EnterPressesButtons(this);
 
     if (const QScreen* screen = this->screen())

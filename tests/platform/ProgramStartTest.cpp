@@ -1,7 +1,6 @@
 // Starting other programs: the shell stand-in, the elevated restart and the
 // touch keyboard, each against the probe program recording what it was given.
 #include "ProbeSupport.h"
-#include "StandInKeyboard.h"
 
 #include "platform/DynamicLibrary.h"
 #include "platform/Elevation.h"
@@ -14,9 +13,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <QThread>
-
-#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -168,25 +164,4 @@ TEST(TouchKeyboard, StartsTheConfiguredCommandOrNothing)
     QTemporaryDir empty;
     ScopedPath path(empty.path());
     EXPECT_FALSE(platform::TouchKeyboard::Show());
-}
-
-TEST(TouchKeyboard, StartsOnceWhileTheStartedOneRunsAndAgainAfterItEnded)
-{
-    SKIP_WHEN_STARTING_PROCESSES_UNDER_TSAN();
-    QTemporaryDir dir;
-    StandInKeyboard keyboard(dir.path());
-
-    for (int i = 0; i < 6; ++i)
-        EXPECT_TRUE(platform::TouchKeyboard::Show(keyboard.Program()));
-    const QStringList first = keyboard.AwaitStarts(1);
-    ASSERT_EQ(first.size(), 1);
-    EXPECT_TRUE(platform::TouchKeyboard::IsRunning());
-
-    keyboard.End(first[0]);
-    for (int i = 0; i < 1000 && platform::TouchKeyboard::IsRunning(); ++i)
-        QThread::msleep(10);
-    ASSERT_FALSE(platform::TouchKeyboard::IsRunning());
-    EXPECT_TRUE(platform::TouchKeyboard::Show(keyboard.Program()));
-    EXPECT_TRUE(platform::TouchKeyboard::Show(keyboard.Program()));
-    EXPECT_EQ(keyboard.AwaitStarts(2).size(), 2);
 }

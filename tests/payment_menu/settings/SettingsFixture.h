@@ -65,8 +65,7 @@ protected:
         program_ = std::make_unique<MenuProgram>(folder_);
         administrator_ = administrator;
         Settings()->SetAdministratorTest([this] { return administrator_; });
-        if (!realKeyboard_)
-            Settings()->SetTouchKeyboard([this] { ++keyboardOpened_; });
+        Settings()->SetTouchKeyboard([this] { ++keyboardOpened_; });
         Settings()->SetElevatedRestart([this](const QString& program, const QStringList& arguments) {
             restarts_ << (QStringList{program} + arguments);
             return true;
@@ -107,6 +106,5 @@ protected:
     std::unique_ptr<ScopedEnvironment> config_;
     bool administrator_ = true;
     int keyboardOpened_ = 0;
-    bool realKeyboard_ = false; // the platform's keyboard start, not the counter above
     QList<QStringList> restarts_;
 };

@@ -375,8 +375,9 @@ TEST_F(SettingsScreenTest, EditsShareOneOnScreenKeyboardAndAnEndedOneIsStartedAg
     StandInKeyboard keyboard(machine_.path());
     WriteMenuSettings(false, false, false, false,
         "useKeyboard=1\r\nkeyboardProgram=\"" + QFile::encodeName(keyboard.Program()) + "\"\r\n");
-    realKeyboard_ = true;
     OpenSettings();
+    // The screen's own keyboard start, in place of the fixture's counter.
+    Settings()->SetTouchKeyboard([] { platform::TouchKeyboard::Show(); });
 
     // Six edits entered, by click and by Tab.
     ShowTab(3);
