@@ -77,7 +77,7 @@ void Tf_5_1::Button6Click()
             qWarning("the elevated restart could not be started");
         return;
     }
-
+    // Nothing of the update is written unless the store holds every value.
     const QString unstorable = FieldThatCannotBeSaved({FieldOf(BfApiKey), FieldOf(BfShopId), FieldOf(CcApiKey),
         FieldOf(CcSecretKey), FieldOf(AliMid), FieldOf(AliPass), FieldOf(AliPass2)},
         platform::RegistryStoreEncoding(platform::Registry::StorePath()));
