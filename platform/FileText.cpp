@@ -60,4 +60,11 @@ QByteArray EncodeFileText(const QString& text, FileEncoding encoding)
     return encode(QStringConverter::Utf8, text);
 }
 
+bool CanEncode(const QString& text, FileEncoding encoding)
+{
+    if (encoding == FileEncoding::Cp932)
+        return FromCp932(ToCp932(text)) == text;
+    return text.isValidUtf16();
+}
+
 } // namespace platform::Text

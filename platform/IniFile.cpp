@@ -156,6 +156,17 @@ const QString& IniFile::FileName() const
     return d_->path;
 }
 
+Text::FileEncoding IniFile::Encoding() const
+{
+    if (d_->mode == Mode::InMemory)
+        return d_->memory.encoding;
+    // The other modes write into the file as it is then.
+    IniDocument doc;
+    IniDocument::Load(d_->path, IniDocument::Layout::KeepLines, doc);
+    d_->settleEncoding(doc);
+    return doc.encoding;
+}
+
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
 {
     const IniDocument doc = d_->current();

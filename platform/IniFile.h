@@ -36,6 +36,9 @@ public:
     IniFile& operator=(const IniFile&) = delete;
 
     const QString& FileName() const;
+    // The encoding a write puts the file in: the one it was read in, else
+    // the chosen one (see plainEncoding).
+    Text::FileEncoding Encoding() const;
 
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
     // The value as a decimal integer (optional sign, surrounding blanks

@@ -17,14 +17,14 @@ QString ProgramPath(const QString& program)
     return QDir(ExecutableFolder()).filePath(stripped);
 }
 
-bool Start(const QString& program, const QStringList& arguments, const QString& workingDir)
+bool Start(const QString& program, const QStringList& arguments, const QString& workingDir, qint64* pid)
 {
     const QString path = ProgramPath(program);
     if (path.isEmpty())
         return false;
     // startDetached execs the file directly (no shell) and reports a failed
     // exec; the double fork leaves no child for us to reap.
-    return QProcess::startDetached(path, arguments, workingDir);
+    return QProcess::startDetached(path, arguments, workingDir, pid);
 }
 
 } // namespace platform::Shell

@@ -18,7 +18,9 @@ QString ProgramPath(const QString& program);
 
 // Starts `program` (mapped by ProgramPath) detached, with `arguments`, in
 // `workingDir` (the current folder when empty). True when the program was
-// started; false when it is missing or could not be executed.
-bool Start(const QString& program, const QStringList& arguments = {}, const QString& workingDir = {});
+// started; false when it is missing or could not be executed. `pid`, when
+// given, receives the started program's process id.
+bool Start(const QString& program, const QStringList& arguments = {}, const QString& workingDir = {},
+    qint64* pid = nullptr);
 
 } // namespace platform::Shell

@@ -60,5 +60,10 @@ struct DecodedText {
 DecodedText DecodeFileText(const QByteArray& bytes);
 // The text in `encoding`, with the byte-order mark that encoding carries.
 QByteArray EncodeFileText(const QString& text, FileEncoding encoding);
+// Whether a file in `encoding` holds the text as it is: read back, it gives
+// the same text. A Unicode encoding holds every whole character; code page
+// 932 lacks many (they would be saved as '?'), and a few it saves as a
+// look-alike that reads back as another character ("〜" as "～").
+bool CanEncode(const QString& text, FileEncoding encoding);
 
 } // namespace platform::Text

@@ -12,6 +12,7 @@
 
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
+#include "platform/TouchKeyboard.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -194,6 +195,8 @@ void Tf_0::LoadMenuSettings()
         useAlipay_ = ini.ReadBool(menu, QStringLiteral("useAlipay"), false);
         returnMenu_ = ini.ReadBool(menu, QStringLiteral("returnMenu"), false);
         useKeyboard = ini.ReadBool(menu, QStringLiteral("useKeyboard"), false);
+        // Put there by hand where the default keyboard does not suit the till.
+        platform::TouchKeyboard::SetConfiguredCommand(ini.ReadString(menu, QStringLiteral("keyboardProgram"), QString()));
     }
     // The crypto path stays closed whatever the file says.
     useBitflyer_ = false;

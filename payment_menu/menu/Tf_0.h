@@ -24,7 +24,8 @@ public:
     // Whether the amount entry opens the touch keyboard for the staff field.
     bool useKeyboard = false;
 
-    // Reads section "menu" of Tazunadeck.ini, shows the offered payment
+    // Reads section "menu" of Tazunadeck.ini (and hands its keyboard program,
+    // "keyboardProgram", to the touch keyboard), shows the offered payment
     // buttons and lays them out. The settings screen calls it on its way back.
     void LoadMenuSettings();
     void LayoutPaymentButtons();

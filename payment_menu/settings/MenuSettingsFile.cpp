@@ -14,11 +14,18 @@ QString OneLine(QString text)
     return text;
 }
 
+// A file in code page 932 unless it tells otherwise: the receipt's
+// settings live beside the sales program's files.
+platform::IniFile OpenMenuSettings(const QString& path)
+{
+    return platform::IniFile(path, platform::IniFile::Mode::InMemory, platform::Text::FileEncoding::Cp932);
+}
+
 } // namespace
 
 MenuSettings ReadMenuSettings(const QString& path)
 {
-    const platform::IniFile ini(path, platform::IniFile::Mode::InMemory, platform::Text::FileEncoding::Cp932);
+    const platform::IniFile ini = OpenMenuSettings(path);
     const MenuSettings defaults;
     MenuSettings s;
     s.useWechatpay = ini.ReadBool(kMenu, QStringLiteral("useWechatpay"), defaults.useWechatpay);
@@ -33,9 +40,14 @@ MenuSettings ReadMenuSettings(const QString& path)
     return s;
 }
 
+platform::Text::FileEncoding MenuSettingsEncoding(const QString& path)
+{
+    return OpenMenuSettings(path).Encoding();
+}
+
 bool WriteMenuSettings(const QString& path, const MenuSettings& s)
 {
-    platform::IniFile ini(path, platform::IniFile::Mode::InMemory, platform::Text::FileEncoding::Cp932);
+    platform::IniFile ini = OpenMenuSettings(path);
     bool ok = true;
     ok &= ini.WriteBool(kMenu, QStringLiteral("useWechatpay"), s.useWechatpay);
     ok &= ini.WriteBool(kMenu, QStringLiteral("useBitflyer"), s.useBitflyer);

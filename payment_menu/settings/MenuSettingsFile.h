@@ -2,6 +2,8 @@
 // settings screen is its only writer; the main menu and the receipt read it.
 #pragma once
 
+#include "platform/Text.h"
+
 #include <QString>
 
 struct MenuSettings {
@@ -22,6 +24,9 @@ inline const QString kMenuSettingsFile = QStringLiteral("Tazunadeck.ini");
 
 // Missing keys, and values that are no integer for a switch, take the defaults.
 MenuSettings ReadMenuSettings(const QString& path);
+
+// The encoding WriteMenuSettings writes the file in.
+platform::Text::FileEncoding MenuSettingsEncoding(const QString& path);
 
 // Rewrites the whole file with the nine keys; other sections and keys stay.
 // The file keeps the encoding it had (code page 932 when new or plain

@@ -32,6 +32,10 @@ std::optional<ReceiptText> LoadReceiptText(const QString& path)
 
 bool SaveReceiptText(const QString& path, const QStringList& lines, platform::Text::FileEncoding encoding)
 {
-    const QString text = lines.join(QStringLiteral("\r\n"));
+    // Every line with its end, the last one too: the reader takes a final
+    // line end as the end of that line, so a trailing blank line survives.
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
     return platform::WriteFileAtomically(path, platform::Text::EncodeFileText(text, encoding));
 }

@@ -22,6 +22,8 @@ inline const QString kReceiptFooterFile = QStringLiteral("receipt_footer.txt");
 // Nothing when the file is missing or cannot be read.
 std::optional<ReceiptText> LoadReceiptText(const QString& path);
 
-// Writes the lines joined by CR LF in `encoding`, replacing the file whole.
+// Writes each line followed by CR LF in `encoding`, replacing the file whole:
+// a file read and written unchanged stays byte for byte the same when its
+// lines end with CR LF (others get CR LF in place of their line ends).
 // False, with the old file untouched, when it could not be written.
 bool SaveReceiptText(const QString& path, const QStringList& lines, platform::Text::FileEncoding encoding);

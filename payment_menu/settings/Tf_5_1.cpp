@@ -3,12 +3,14 @@
 #include "app/MenuProgram.h"
 #include "amount/PaymentLibraryCall.h"
 #include "receipts/ReceiptPrinter.h"
+#include "receipts/TextFileLines.h"
 #include "store/SettlementRow.h"
 #include "store/Td_settlement.h"
 #include "menu/Tf_0.h"
 #include "settings/AccountValues.h"
 #include "settings/MenuSettingsFile.h"
 #include "settings/ReceiptTextFile.h"
+#include "settings/SavableFields.h"
 #include "settings/SwitchButton.h"
 #include "style/EnterPresses.h"
 #include "style/PopupMessage.h"
@@ -44,10 +46,21 @@ QLabel* Caption(QWidget* parent, const QString& text)
     return label;
 }
 
+// The memo holds every line followed by its line end, as an editor shows a
+// file: a blank last line stays one line of its own, and an empty memo (no
+// line at all) differs from a memo of one empty line.
+QString MemoText(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + u'\n';
+    return text;
+}
+
+// The lines as the receipt reads them back: a final line end adds no line.
 QStringList MemoLines(const QPlainTextEdit* memo)
 {
-    const QString text = memo->toPlainText();
-    return text.isEmpty() ? QStringList() : text.split(u'\n');
+    return SplitTextLines(memo->toPlainText());
 }
 
 } // namespace
@@ -345,17 +358,29 @@ void Tf_5_1::FormShow()
 
     // A memo whose file is missing keeps what it held.
     if (const auto header = LoadReceiptText(program_.FilePath(kReceiptHeaderFile))) {
-        MemoHeader->setPlainText(header->lines.join(u'\n'));
+        MemoHeader->setPlainText(MemoText(header->lines));
         headerEncoding_ = header->encoding;
     }
     if (const auto footer = LoadReceiptText(program_.FilePath(kReceiptFooterFile))) {
-        MemoFooter->setPlainText(footer->lines.join(u'\n'));
+        MemoFooter->setPlainText(MemoText(footer->lines));
         footerEncoding_ = footer->encoding;
     }
 }
 
 bool Tf_5_1::SaveSettings(bool withReceiptFiles)
 {
+    // All of one save fits its files, or none of it is written.
+    QString refused = FieldThatCannotBeSaved({FieldOf(EditStationNo), FieldOf(EditCharsPerRow)},
+        MenuSettingsEncoding(program_.FilePath(kMenuSettingsFile)));
+    if (refused.isEmpty() && withReceiptFiles)
+        refused = FieldThatCannotBeSaved({FieldOf(MemoHeader)}, headerEncoding_);
+    if (refused.isEmpty() && withReceiptFiles)
+        refused = FieldThatCannotBeSaved({FieldOf(MemoFooter)}, footerEncoding_);
+    if (!refused.isEmpty()) {
+        ShowPopupMessage(CannotBeSavedMessage(refused, QStringLiteral("設定は保存していません。")));
+        return false;
+    }
+
     MenuSettings s;
     s.useWechatpay = switchWechatpay->isChecked();
     s.useBitflyer = switchBitflyer->isChecked();

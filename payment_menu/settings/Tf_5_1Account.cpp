@@ -7,9 +7,11 @@
 #include "settings/AccountValues.h"
 #include "settings/CoinvaneIni.h"
 #include "settings/SalesInstallDir.h"
+#include "settings/SavableFields.h"
 
 #include "platform/Elevation.h"
 #include "platform/Registry.h"
+#include "platform/RegistryStoreEncoding.h"
 #include "platform/Shell.h"
 #include "platform/StartupShortcuts.h"
 
@@ -71,6 +73,14 @@ void Tf_5_1::Button6Click()
 {
     if (!(isAdministrator_ && isAdministrator_())) {
         RestartElevated();
+        return;
+    }
+    // Nothing of the update is written unless the store holds every value.
+    const QString unstorable = FieldThatCannotBeSaved({FieldOf(BfApiKey), FieldOf(BfShopId), FieldOf(CcApiKey),
+        FieldOf(CcSecretKey), FieldOf(AliMid), FieldOf(AliPass), FieldOf(AliPass2)},
+        platform::RegistryStoreEncoding(platform::Registry::StorePath()));
+    if (!unstorable.isEmpty()) {
+        ShowPopupMessage(CannotBeSavedMessage(unstorable, QStringLiteral("決済設定は更新していません。")));
         return;
     }
 

@@ -271,6 +271,28 @@ TEST_F(IniFileTest, FilesThatCannotTellTheirEncodingTakeTheChosenOne)
     }
 }
 
+TEST_F(IniFileTest, EncodingTellsHowTheNextWriteStoresTheFile)
+{
+    const struct {
+        QByteArray before; // empty: no file
+        FileEncoding expected;
+    } cases[] = {
+        {QByteArray(), FileEncoding::Cp932},
+        {"[menu]\nuseAlipay=1\n", FileEncoding::Cp932},
+        {"[menu]\nname=\xE6\xB1\xBA\n", FileEncoding::Utf8},
+        {"\xEF\xBB\xBF[menu]\n", FileEncoding::Utf8Bom},
+        {"[menu]\nname=\x8c\x88\n", FileEncoding::Cp932},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before.toHex().toStdString());
+        QFile::remove(path("menu.ini"));
+        if (!c.before.isEmpty())
+            write(c.before, "menu.ini");
+        for (IniFile::Mode mode : {IniFile::Mode::InMemory, IniFile::Mode::Immediate, IniFile::Mode::ReadOnce})
+            EXPECT_EQ(IniFile(path("menu.ini"), mode, FileEncoding::Cp932).Encoding(), c.expected) << int(mode);
+    }
+}
+
 TEST_F(IniFileTest, InMemoryNeverRewritesAFileItCouldNotRead)
 {
     write("[other]\nkeep=1\n", "menu.ini");

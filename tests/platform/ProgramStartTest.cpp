@@ -244,6 +244,9 @@ TEST(TouchKeyboard, StartsTheConfiguredCommandOrNothing)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines.mid(1), (QStringList{"--size", "200x100"}));
 
+    // The probe records and ends; then nothing is left to show.
+    for (int i = 0; i < 1000 && platform::TouchKeyboard::IsRunning(); ++i)
+        QThread::msleep(10);
     QTemporaryDir empty;
     ScopedPath path(empty.path());
     EXPECT_FALSE(platform::TouchKeyboard::Show());

@@ -144,3 +144,30 @@ TEST(FileText, EveryEncodingRoundTripsWithItsMark)
         EXPECT_EQ(EncodeFileText(back.text, back.encoding), bytes);
     }
 }
+
+TEST(FileText, CodePage932HoldsOnlyWhatReadsBackAsTyped)
+{
+    const struct {
+        const char16_t* text;
+        bool cp932;
+    } cases[] = {
+        {u"", true},
+        {u"SHOP 123 ?", true},
+        {u"免税店 ｶﾀｶﾅ ①髙", true},
+        {u"pässwörd", false},
+        {u"€", false},
+        {u"〜", false}, // saved as the full-width tilde's bytes, read back as "～"
+        {u"～", true},
+        {u"¥", false},  // saved as 0x5C, read back as "\"
+        {u"\U0001F600", false},
+        {u"\uFFFD", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(u(c.text).toStdString());
+        EXPECT_EQ(CanEncode(u(c.text), FileEncoding::Cp932), c.cp932);
+        for (FileEncoding e : {FileEncoding::Utf8, FileEncoding::Utf8Bom, FileEncoding::Utf16Le, FileEncoding::Utf16Be})
+            EXPECT_TRUE(CanEncode(u(c.text), e));
+    }
+    // Half a character is no text any file holds.
+    EXPECT_FALSE(CanEncode(QString(QChar(0xD83D)), FileEncoding::Utf8));
+}

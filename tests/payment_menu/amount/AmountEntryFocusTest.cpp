@@ -5,6 +5,10 @@
 
 #include "display/Tf_4_1.h"
 
+#include "platform/TouchKeyboard.h"
+
+#include "StandInKeyboard.h"
+
 #include <QApplication>
 #include <QTest>
 
@@ -12,9 +16,9 @@ namespace {
 
 class AmountEntryFocusTest : public MenuFixture {
 protected:
-    void OpenAlipayEntry(bool withDisplay)
+    void OpenAlipayEntry(bool withDisplay, const QByteArray& menuExtra = QByteArray())
     {
-        WriteMenuSettings(false, true);
+        WriteMenuSettings(false, true, false, false, menuExtra);
         StartMenu();
         Menu()->SetScreenSource([withDisplay] {
             QList<ScreenInfo> screens{{QRect(0, 0, 1920, 1080), true, nullptr}};
@@ -118,6 +122,21 @@ TEST_F(AmountEntryFocusTest, StaffFieldTakesTheKeysOnlyWhileItHasTheFocus)
 // The whole road with the keyboard alone: Tab to the payment button and
 // Enter, the amount typed, Tab over the staff field and "キャンセル" to "決済",
 // Enter. Without the library file the payment stops at loading it.
+TEST_F(AmountEntryFocusTest, StaffFieldClickedAgainAndAgainKeepsOneOnScreenKeyboard)
+{
+    StandInKeyboard keyboard(folder_);
+    OpenAlipayEntry(false, "useKeyboard=1\r\nkeyboardProgram=\"" + QFile::encodeName(keyboard.Program()) + "\"\r\n");
+    for (int i = 0; i < 6; ++i) {
+        QTest::mouseClick(Staff(), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), Staff());
+        // Away and back, as a cashier moving between the amount and the name.
+        QTest::mouseClick(Entry(), Qt::LeftButton, Qt::NoModifier, QPoint(5, Entry()->height() / 2));
+    }
+    const QStringList starts = keyboard.AwaitStarts(1);
+    EXPECT_EQ(starts.size(), 1);
+    EXPECT_TRUE(platform::TouchKeyboard::IsRunning());
+}
+
 TEST_F(AmountEntryFocusTest, KeyboardAloneReachesThePayment)
 {
     WriteMenuSettings(false, true);

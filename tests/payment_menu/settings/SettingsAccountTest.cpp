@@ -387,6 +387,44 @@ TEST_F(SettingsAccountTest, CoinvaneIniGetsItsMissingKeysAndKeepsThePresentOnes)
     EXPECT_EQ(ini.ReadString("other", "x", ""), QStringLiteral("1"));
 }
 
+TEST_F(SettingsAccountTest, PasswordTheStoreCannotHoldIsRefusedAndNothingIsWritten)
+{
+    // A store an editor saved in code page 932: it stays so, and "ä" and "€"
+    // would come back as '?'.
+    const QByteArray cp932Store = platform::Text::ToCp932(
+        QStringLiteral("; 東京店\r\n[SOFTWARE\\MORVANE\\MV]\r\nam=\"M-1\"\r\nap=\"old\"\r\n"));
+    QFile store(StorePath());
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write(cp932Store);
+    store.close();
+    OpenSettings();
+    ShowTab(2);
+    Control("AliPass")->setFocus(Qt::MouseFocusReason);
+    ui::Key(Qt::Key_A, Qt::ControlModifier);
+    ui::Type(QStringLiteral("pässwörd€"));
+    Update();
+    EXPECT_EQ(SettingsPopup(), QStringLiteral("「パスワード」に保存できない文字が含まれています。\n決済設定は更新していません。"));
+    EXPECT_EQ(ReadFile(StorePath()), cp932Store);
+    EXPECT_FALSE(QFile::exists(File("Coinvane.ini")));
+
+    // What code page 932 holds goes in, and reads back as typed.
+    Control("AliPass")->setFocus(Qt::MouseFocusReason);
+    ui::Key(Qt::Key_A, Qt::ControlModifier);
+    ui::Type(QStringLiteral("パス東京"));
+    Update();
+    EXPECT_EQ(SettingsPopup(), QStringLiteral("決済設定を更新しました。"));
+    EXPECT_EQ(StoredValue("ap"), QStringLiteral("パス東京"));
+    EXPECT_TRUE(platform::Text::FromCp932(ReadFile(StorePath())).startsWith(QStringLiteral("; 東京店\r\n")));
+
+    // A UTF-8 store holds every character.
+    WriteStore(QStringLiteral("[SOFTWARE\\MORVANE\\MV]\nam=\"M-1\"\n"));
+    Control("AliPass2")->setFocus(Qt::MouseFocusReason);
+    ui::Type(QStringLiteral("pässwörd€"));
+    Update();
+    EXPECT_EQ(SettingsPopup(), QStringLiteral("決済設定を更新しました。"));
+    EXPECT_EQ(StoredValue("ac"), QStringLiteral("pässwörd€"));
+}
+
 TEST_F(SettingsAccountTest, FailedStoreWriteIsToldAndNotReportedAsDone)
 {
     // The store's folder would have to be made inside a plain file.

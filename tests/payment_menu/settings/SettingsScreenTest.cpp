@@ -3,20 +3,56 @@
 // communication test and the touch keyboard.
 #include "SettingsFixture.h"
 
+#include "StandInKeyboard.h"
+
 #include "VelumoWorkFolder.h"
 
+#include "receipts/TextFileLines.h"
 #include "settings/MenuSettingsFile.h"
 
 #include "platform/Text.h"
+#include "platform/TouchKeyboard.h"
 
 #include <QAccessible>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSet>
+#include <QTest>
+#include <QThread>
 
 namespace {
 
-class SettingsScreenTest : public SettingsFixture {};
+class SettingsScreenTest : public SettingsFixture {
+protected:
+    // "戻る": a click on the receipt tab's, or Enter on the focused one of the first tab.
+    void Back(bool byKeyboard)
+    {
+        QApplication::setActiveWindow(Settings());
+        if (!byKeyboard) {
+            ShowTab(3);
+            QTest::mouseClick(Control("Button8"), Qt::LeftButton);
+            return;
+        }
+        ShowTab(0);
+        Control("Button4")->setFocus(Qt::TabFocusReason);
+        ui::Key(Qt::Key_Return);
+    }
+
+    // Selects what the field holds, as the cashier would, and types over it.
+    void TypeOver(const char* name, const QString& text)
+    {
+        Control(name)->setFocus(Qt::MouseFocusReason);
+        ui::Key(Qt::Key_A, Qt::ControlModifier);
+        ui::Type(text);
+    }
+
+    void Reopen()
+    {
+        Settings()->close();
+        Settings()->show();
+        QApplication::setActiveWindow(Settings());
+    }
+};
 
 const char* const kSwitches[] = {"switchWechatpay", "switchAlipay", "switchBitflyer", "switchCoincheck",
     "switchReturnMenu", "switchUseKeyboard", "SwitchPrint"};
@@ -81,8 +117,11 @@ TEST_F(SettingsScreenTest, FilesAreWrittenBackInTheEncodingTheyWereReadIn)
     WriteFile("receipt_header.txt", "\xEF\xBB\xBF免税店\r\n東京");
     WriteFile("receipt_footer.txt", platform::Text::ToCp932(QStringLiteral("ありがとう\r\nまた来てね")));
     OpenSettings();
-    EXPECT_EQ(Control<QPlainTextEdit>("MemoHeader")->toPlainText(), QStringLiteral("免税店\n東京"));
-    Control<QPlainTextEdit>("MemoFooter")->appendPlainText(QStringLiteral("再見"));
+    EXPECT_EQ(Control<QPlainTextEdit>("MemoHeader")->toPlainText(), QStringLiteral("免税店\n東京\n"));
+    ShowTab(3);
+    Control("MemoFooter")->setFocus(Qt::MouseFocusReason);
+    ui::Key(Qt::Key_End, Qt::ControlModifier);
+    ui::Type(QStringLiteral("再見"));
 
     Click(Settings(), "Button4");
 
@@ -91,9 +130,9 @@ TEST_F(SettingsScreenTest, FilesAreWrittenBackInTheEncodingTheyWereReadIn)
     EXPECT_TRUE(ini.contains("名前=東京店\n"));
     EXPECT_TRUE(ini.contains("useAlipay=1\n"));
     EXPECT_FALSE(ini.contains("stray") || ini.contains(';'));
-    EXPECT_EQ(ReadFile(File("receipt_header.txt")), QByteArray("\xEF\xBB\xBF免税店\r\n東京"));
+    EXPECT_EQ(ReadFile(File("receipt_header.txt")), QByteArray("\xEF\xBB\xBF免税店\r\n東京\r\n"));
     EXPECT_EQ(ReadFile(File("receipt_footer.txt")),
-        platform::Text::ToCp932(QStringLiteral("ありがとう\r\nまた来てね\r\n再見")));
+        platform::Text::ToCp932(QStringLiteral("ありがとう\r\nまた来てね\r\n再見\r\n")));
 
     // Code page 932 without a mark stays so, other sections with it.
     WriteFile("Tazunadeck.ini", platform::Text::ToCp932(QStringLiteral("[print]\r\nstationNo=東1\r\n[外]\r\nk=値\r\n")));
@@ -102,6 +141,128 @@ TEST_F(SettingsScreenTest, FilesAreWrittenBackInTheEncodingTheyWereReadIn)
     const QString cp932 = platform::Text::FromCp932(ReadFile(File("Tazunadeck.ini")));
     EXPECT_TRUE(cp932.contains(QStringLiteral("stationNo=東1\r\n"))) << cp932.toStdString();
     EXPECT_TRUE(cp932.contains(QStringLiteral("[外]\r\nk=値\r\n"))) << cp932.toStdString();
+}
+
+TEST_F(SettingsScreenTest, ReceiptTextsKeepEveryLineThroughOpenAndBack)
+{
+    const QByteArray cp932 = platform::Text::ToCp932(QStringLiteral("免税店\r\n\r\n"));
+    const struct {
+        QByteArray file;   // as the shop left it
+        QByteArray saved;  // after opening the screen and "戻る"
+    } cases[] = {
+        {"", ""},
+        {"SHOP", "SHOP\r\n"},
+        {"SHOP\r\n", "SHOP\r\n"},
+        {"SHOP\r\n\r\n", "SHOP\r\n\r\n"},
+        {"SHOP\r\n\r\n\r\n\r\n", "SHOP\r\n\r\n\r\n\r\n"},
+        {"\r\n", "\r\n"},
+        {"\r\n\r\nSHOP\r\n", "\r\n\r\nSHOP\r\n"},
+        {"A\r\n\r\nB\r\n", "A\r\n\r\nB\r\n"},
+        // Line ends the reader accepts besides CR LF are written as CR LF.
+        {"A\nB\n\n", "A\r\nB\r\n\r\n"},
+        {"A\rB\r\r", "A\r\nB\r\n\r\n"},
+        {"A\r\nB\nC\rD", "A\r\nB\r\nC\r\nD\r\n"},
+        {"\xEF\xBB\xBF免税店\r\n\r\n", "\xEF\xBB\xBF免税店\r\n\r\n"},
+        {cp932, cp932},
+    };
+    WriteFile("receipt_header.txt", "x");
+    OpenSettings();
+    Click(Settings(), "Button4");
+    bool byKeyboard = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toHex().toStdString());
+        for (const char* name : {"receipt_header.txt", "receipt_footer.txt"})
+            WriteFile(name, c.file);
+        const QStringList printed = LoadTextLines(File("receipt_header.txt"));
+        // Opened and left twice: the first save writes each line with its
+        // CR LF, the second leaves that byte for byte.
+        for (int round = 0; round < 2; ++round) {
+            Click(Menu(), "Button4");
+            ASSERT_TRUE(Settings()->isVisible());
+            Back(byKeyboard);
+            byKeyboard = !byKeyboard;
+            ASSERT_FALSE(Settings()->isVisible());
+            for (const char* name : {"receipt_header.txt", "receipt_footer.txt"})
+                EXPECT_EQ(ReadFile(File(name)), c.saved) << name << " round " << round;
+            EXPECT_EQ(LoadTextLines(File("receipt_header.txt")), printed);
+        }
+    }
+}
+
+TEST_F(SettingsScreenTest, ReceiptPrintsTheBlankLinesOfItsTextsAfterTheScreenSavedThem)
+{
+    WriteFile("receipt_header.txt", platform::Text::ToCp932(QStringLiteral("免税店\r\n\r\n")));
+    WriteFile("receipt_footer.txt", "\r\nTHANK YOU\r\n\r\n");
+    WriteMenuSettings(false, false, false, true);
+    OpenSettings();
+    Click(Settings(), "Button4");
+    Click(Menu(), "Button4");
+    ShowTab(3);
+    Click(Settings(), "ButtonTestPrint");
+
+    ASSERT_EQ(ReceiptFiles().size(), 1);
+    const QStringList lines =
+        platform::Text::FromCp932(ReadFile(File("tmp/Receipt20221124123456.txt"))).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 2 + 7 + 3 + 1) << lines.join(u'|').toStdString(); // + the empty text after the last CR LF
+    EXPECT_EQ(lines[0], QStringLiteral("免税店"));
+    EXPECT_EQ(lines[1], QString());
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("2022/11/24")));
+    EXPECT_EQ(lines[8], QString()); // the body's own empty line
+    EXPECT_EQ(lines.mid(9), (QStringList{QString(), QStringLiteral("THANK YOU"), QString(), QString()}));
+}
+
+TEST_F(SettingsScreenTest, TextTheFileCannotHoldIsRefusedAndNothingOfThatSaveIsWritten)
+{
+    // No file yet: Tazunadeck.ini and the receipt texts are code page 932.
+    OpenSettings();
+    ShowTab(3);
+    TypeOver("EditStationNo", QStringLiteral("€1"));
+    Click(Settings(), "Button8");
+    EXPECT_EQ(SettingsPopup(), QStringLiteral("「局番」に保存できない文字が含まれています。\n設定は保存していません。"));
+    EXPECT_TRUE(Settings()->isVisible());
+    for (const char* name : {"Tazunadeck.ini", "receipt_header.txt", "receipt_footer.txt"})
+        EXPECT_FALSE(QFile::exists(File(name))) << name;
+
+    // Code page 932 has the kanji; the memo's "ä" it has not.
+    TypeOver("EditStationNo", QStringLiteral("東1"));
+    Click(Settings(), "ButtonPopupOk");
+    TypeInto("MemoFooter", QStringLiteral("Tschüss"));
+    Click(Settings(), "ButtonTestPrint");
+    EXPECT_EQ(SettingsPopup(), QStringLiteral("「レシートフッター」に保存できない文字が含まれています。\n設定は保存していません。"));
+    for (const char* name : {"Tazunadeck.ini", "receipt_header.txt", "receipt_footer.txt"})
+        EXPECT_FALSE(QFile::exists(File(name))) << name;
+    EXPECT_FALSE(QDir(File("tmp")).exists());
+    // "設定画面に移動" writes no receipt text, so the memo does not hold it up.
+    Click(Settings(), "Button5");
+    EXPECT_TRUE(platform::Text::FromCp932(ReadFile(File("Tazunadeck.ini"))).contains(QStringLiteral("stationNo=東1")));
+    QFile::remove(File("Tazunadeck.ini"));
+
+    // Texts saved by an editor in UTF-8 hold every character.
+    WriteFile("receipt_header.txt", "\xEF\xBB\xBFshop\r\n");
+    WriteFile("receipt_footer.txt", "Tsch\xC3\xBCss\r\n");
+    WriteFile("Tazunadeck.ini", "[extra]\nname=\xE6\x9D\xB1\n");
+    Reopen();
+    ShowTab(3);
+    TypeInto("MemoHeader", QStringLiteral("€"));
+    TypeOver("EditStationNo", QStringLiteral("€"));
+    Click(Settings(), "Button4");
+    EXPECT_FALSE(Settings()->isVisible()) << SettingsPopup().toStdString();
+    EXPECT_EQ(ReadFile(File("receipt_header.txt")), QByteArray("\xEF\xBB\xBF€shop\r\n"));
+    EXPECT_EQ(ReadFile(File("receipt_footer.txt")), QByteArray("Tsch\xC3\xBCss\r\n"));
+    EXPECT_TRUE(ReadFile(File("Tazunadeck.ini")).contains("stationNo=€\n"));
+
+    // A header in code page 932 refuses a look-alike that would come back as
+    // another character, and the settings file already written stays as it was.
+    WriteFile("receipt_header.txt", platform::Text::ToCp932(QStringLiteral("店\r\n")));
+    const QByteArray ini = ReadFile(File("Tazunadeck.ini"));
+    Click(Menu(), "Button4");
+    QApplication::setActiveWindow(Settings());
+    ShowTab(3);
+    TypeInto("MemoHeader", QStringLiteral("〜"));
+    Click(Settings(), "Button4");
+    EXPECT_EQ(SettingsPopup(), QStringLiteral("「レシートヘッダー」に保存できない文字が含まれています。\n設定は保存していません。"));
+    EXPECT_EQ(ReadFile(File("receipt_header.txt")), platform::Text::ToCp932(QStringLiteral("店\r\n")));
+    EXPECT_EQ(ReadFile(File("Tazunadeck.ini")), ini);
 }
 
 TEST_F(SettingsScreenTest, TextsCannotAddKeysToTheSettingsFile)
@@ -128,7 +289,7 @@ TEST_F(SettingsScreenTest, SalesSettingsModeSavesKeysButNotTheReceiptTexts)
     EXPECT_TRUE(Settings()->isVisible());
 
     Click(Settings(), "Button8");
-    EXPECT_EQ(ReadFile(File("receipt_header.txt")), QByteArray("new header"));
+    EXPECT_EQ(ReadFile(File("receipt_header.txt")), QByteArray("new header\r\n"));
 
     QFile::remove(File("Tazuna"));
     Click(Menu(), "Button4");
@@ -207,6 +368,45 @@ TEST_F(SettingsScreenTest, TouchKeyboardFollowsTheSwitchAsItStandsOnTheScreen)
     EXPECT_EQ(keyboardOpened_, before + 2);
     Switch("SwitchPrint")->setFocus(Qt::MouseFocusReason);
     EXPECT_EQ(keyboardOpened_, before + 2);
+}
+
+TEST_F(SettingsScreenTest, EditsShareOneOnScreenKeyboardAndAnEndedOneIsStartedAgain)
+{
+    StandInKeyboard keyboard(machine_.path());
+    WriteMenuSettings(false, false, false, false,
+        "useKeyboard=1\r\nkeyboardProgram=\"" + QFile::encodeName(keyboard.Program()) + "\"\r\n");
+    OpenSettings();
+    // The screen's own keyboard start, in place of the fixture's counter.
+    Settings()->SetTouchKeyboard([] { platform::TouchKeyboard::Show(); });
+
+    // Six edits entered, by click and by Tab.
+    ShowTab(3);
+    QTest::mouseClick(Control("MemoHeader"), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), Control("MemoHeader"));
+    ASSERT_EQ(keyboard.AwaitStarts(1).size(), 1);
+    for (const char* next : {"MemoFooter", "EditStationNo", "EditCharsPerRow"}) {
+        ui::Key(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), Control(next)) << next;
+    }
+    ShowTab(2);
+    QTest::mouseClick(Control("AliMid"), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), Control("AliMid"));
+    ui::Key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Control("AliPass"));
+    EXPECT_TRUE(platform::TouchKeyboard::IsRunning());
+
+    // Closed by the cashier: the next edit brings it up again, once.
+    const QStringList first = keyboard.Starts();
+    ASSERT_EQ(first.size(), 1) << first.join(u' ').toStdString();
+    keyboard.End(first[0]);
+    for (int i = 0; i < 1000 && platform::TouchKeyboard::IsRunning(); ++i)
+        QThread::msleep(10);
+    ASSERT_FALSE(platform::TouchKeyboard::IsRunning());
+    ui::Key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Control("AliPass2"));
+    QTest::mouseClick(Control("AliMid"), Qt::LeftButton);
+    EXPECT_EQ(keyboard.AwaitStarts(2).size(), 2);
+    EXPECT_EQ(keyboard.Starts().size(), 2);
 }
 
 TEST_F(SettingsScreenTest, BasicTabWorksFromTheKeyboardAlone)

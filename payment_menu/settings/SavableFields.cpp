@@ -1,0 +1,28 @@
+#include "settings/SavableFields.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+SavedField FieldOf(const QWidget* field)
+{
+    QString text;
+    if (const auto* edit = qobject_cast<const QLineEdit*>(field))
+        text = edit->text();
+    else if (const auto* memo = qobject_cast<const QPlainTextEdit*>(field))
+        text = memo->toPlainText();
+    return {field->accessibleName(), text};
+}
+
+QString FieldThatCannotBeSaved(const QList<SavedField>& fields, platform::Text::FileEncoding encoding)
+{
+    for (const SavedField& field : fields) {
+        if (!platform::Text::CanEncode(field.text, encoding))
+            return field.caption;
+    }
+    return QString();
+}
+
+QString CannotBeSavedMessage(const QString& caption, const QString& nothingSaved)
+{
+    return QStringLiteral("「%1」に保存できない文字が含まれています。\n%2").arg(caption, nothingSaved);
+}

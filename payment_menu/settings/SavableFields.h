@@ -1,0 +1,28 @@
+// Whether a save can keep what the cashier typed: a file in code page 932
+// cannot hold every character, and one it cannot hold would be stored as
+// '?' (a password then fails at every payment). A save checks all its
+// fields first and writes nothing when one does not fit.
+#pragma once
+
+#include "platform/Text.h"
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+struct SavedField {
+    QString caption; // as the screen shows it
+    QString text;
+};
+
+// The field's caption (its accessible name) and its current text; for a
+// line edit or a memo.
+SavedField FieldOf(const QWidget* field);
+
+// The caption of the first field whose text a file in `encoding` cannot
+// hold as it is; empty when every one fits.
+QString FieldThatCannotBeSaved(const QList<SavedField>& fields, platform::Text::FileEncoding encoding);
+
+// What the cashier is told: which field, and that nothing was saved.
+QString CannotBeSavedMessage(const QString& caption, const QString& nothingSaved);
