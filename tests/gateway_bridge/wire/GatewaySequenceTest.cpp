@@ -72,13 +72,12 @@ TEST_F(WireTest, PaymentIsCapturedAtOnceOrAfterPolls)
         EXPECT_EQ(result.payKind, WalletTable[0].payKind);
         EXPECT_TRUE(TransIdOf(result).size() == 18) << TransIdOf(result).toStdString();
         EXPECT_EQ(SentSteps(), c.steps);
-        if (c.captureAfter == 0) {
-            // Steps 5 ms apart ride one kept connection: one handshake per dialog.
-            const nlohmann::json log = sim_->Log();
-            ASSERT_EQ(log.size(), c.steps.size());
-            for (const auto& entry : log)
-                EXPECT_EQ(entry["connection"], log.front()["connection"]) << entry.dump();
-        }
+        // Each step on a connection of its own: a kept one would let the HTTP
+        // layer send a step again when the connection dies before the reply.
+        const nlohmann::json requests = sim_->Log();
+        ASSERT_EQ(requests.size(), c.steps.size());
+        for (size_t i = 1; i < requests.size(); ++i)
+            EXPECT_NE(requests[i]["connection"], requests[i - 1]["connection"]) << requests.dump();
         // Logged out again, so the next call activates.
         EXPECT_EQ(LoginFlag(), 0);
         const QStringList log = folder_->LogMessages();
@@ -277,14 +276,15 @@ TEST_F(WireTest, BadRepliesSettleOnlyWhatWasCaptured)
     };
     const QStringList none;
     const Case cases[] = {
-        {"request", "html500", false, {kPaymentFailed}, false},
-        {"request", "notjson", false, {kPaymentFailed}, false},
+        // The gateway may have acted before its server failed: the cashier checks.
+        {"request", "html500", false, {kCommunicationError}, false},
+        {"request", "notjson", false, {kCommunicationError}, false},
         {"request", "empty", false, {kCommunicationError}, false},
         {"request", "hang", false, {kCommunicationError}, false},
         {"paycheck", "html500", false, {kPaymentFailed}, false},
         {"paycheck", "empty", false, {kCommunicationError}, false},
         {"paycheck", "hang", false, {kCommunicationError}, false},
-        {"cancel", "html500", true, {kPaymentFailed}, false},
+        {"cancel", "html500", true, {kCommunicationError}, false},
         {"cancel", "empty", true, {kCommunicationError}, false},
         {"cancel", "hang", true, {kConnectFailed, kCommunicationError}, false},
         // Captured stays captured, whatever the deactivate does.
