@@ -432,3 +432,47 @@ TEST_F(WireTest, StopWithTheKeyboardDuringTheLogoutKeepsTheCapturedPayment)
     EXPECT_TRUE(messages.contains(QStringLiteral("決済が完了しました。")));
     EXPECT_FALSE(messages.contains(QStringLiteral("中止しました")));
 }
+
+// The cashier lowers the amount ("一部支払") in a pass after a refused
+// attempt, or in the refused pass itself: the settling request asks the
+// gateway for the changed amount, and the record carries it too.
+TEST_F(WireTest, AmountChangedForARetryPassIsWhatTheGatewayIsAskedFor)
+{
+    const auto lowerAmount = [](QWidget* w) {
+        ui::Click(w, QStringLiteral("btn3"));
+    };
+    const auto typeAmount = [](QWidget*) {
+        ui::Type(QStringLiteral("800"));
+        ui::Key(Qt::Key_Return);
+    };
+    for (const bool changedInRefusedPass : {false, true}) {
+        SCOPED_TRACE(changedInRefusedPass ? "changed in the refused pass" : "changed in the settling pass");
+        ASSERT_TRUE(sim_->Reset());
+        SetLoginFlag(0);
+        ASSERT_TRUE(sim_->Script({{"step", "request"}, {"reply", "error"}, {"statusCode", "EGWRQT0001"},
+                                  {"statusMessage", "x"}}));
+        ModalDriver driver;
+        if (changedInRefusedPass)
+            driver.On(QStringLiteral("frmVelumo"), lowerAmount).On(QStringLiteral("frmNumInput"), typeAmount);
+        driver.On(QStringLiteral("frmVelumo"), [](QWidget*) { ScanAndExecute(kScanned); })
+            .On(kRetry, [](QWidget* w) { ui::Click(w, QStringLiteral("plButton2")); }, QStringLiteral("EGWRQT0001"));
+        if (!changedInRefusedPass)
+            driver.On(QStringLiteral("frmVelumo"), lowerAmount).On(QStringLiteral("frmNumInput"), typeAmount);
+        driver.On(QStringLiteral("frmVelumo"), [](QWidget*) { ScanAndExecute(kScanned); });
+        const PaymentResult result = Pay(1000);
+        ExpectDriverDone(driver);
+
+        EXPECT_EQ(result.amount, 800);
+        std::vector<std::string> amounts;
+        for (const auto& entry : sim_->Log())
+            if (entry.value("step", "") == "request")
+                for (const auto& pair : entry["params"])
+                    if (pair[0] == "amount")
+                        amounts.push_back(pair[1].get<std::string>());
+        EXPECT_EQ(amounts, (std::vector<std::string>{changedInRefusedPass ? "800" : "1000", "800"}));
+        const nlohmann::json state = sim_->State();
+        ASSERT_EQ(state["transactions"].size(), 1u) << state.dump();
+        EXPECT_EQ(state["transactions"][0]["amount"], "800");
+        EXPECT_EQ(state["transactions"][0]["transId"], TransIdOf(result).toStdString());
+    }
+}
