@@ -27,25 +27,7 @@ const QString kCommunicationError = QStringLiteral("管理画面で決済が行�
 const QString kPaymentFailed = QStringLiteral("決済が失敗しました。");
 const QString kConnectFailed = QStringLiteral("決済サーバへの接続に失敗しました。");
 
-// Leaves a retry notice (that shows `text`) with its back button.
-void LeaveNotice(ModalDriver& driver, const QString& text)
-{
-    driver.On(kRetry, [](QWidget* w) { ui::Click(w, QStringLiteral("plButton1")); }, text);
-}
 
-// Keeps the dialog running until the simulator holds a request of `step`
-// (bounded), so that the close that follows meets that step in flight.
-void PumpUntilHeld(GatewaySimProcess& sim, const std::string& step)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 8000) {
-        const nlohmann::json log = sim.Log();
-        if (log.is_array() && !log.empty() && log.back().value("step", "") == step && log.back()["status"].is_null())
-            return;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-}
 
 } // namespace
 

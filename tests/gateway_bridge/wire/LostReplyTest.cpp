@@ -6,10 +6,6 @@
 #include "controls/BlinkLabel.h"
 #include "platform/Notice.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -28,29 +24,13 @@ const QString kStopGuidance = QStringLiteral("中止する場合はご注意く�
 
 enum class Job { Payment, Refund, ServiceCheck };
 
-void LeaveNotice(ModalDriver& driver, const QString& text)
-{
-    driver.On(kRetry, [](QWidget* w) { ui::Click(w, QStringLiteral("plButton1")); }, text);
-}
-
+// The slip number typed and confirmed, as the operator starts a refund.
 void EnterRefund(ModalDriver& driver)
 {
     driver.On(QStringLiteral("frmVelumo"), [](QWidget* w) {
         ui::Type(QStringLiteral("12"), ui::Child(w, QStringLiteral("ned1")));
         ui::Click(w, QStringLiteral("btn2"));
     });
-}
-
-void PumpUntilHeld(GatewaySimProcess& sim, const std::string& step)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 8000) {
-        const nlohmann::json log = sim.Log();
-        if (log.is_array() && !log.empty() && log.back().value("step", "") == step && log.back()["status"].is_null())
-            return;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
 }
 
 bool Cancelled(const nlohmann::json& state)
