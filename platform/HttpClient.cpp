@@ -132,9 +132,86 @@ const char* HttpErrorName(HttpError error)
     return "unknown";
 }
 
-struct HttpConnectionShare::Impl {
+// The CAs a GET trusts: the system's store where libcurl would read it, plus
+// the further CAs of the CA file. Read once and handed to every handshake,
+// which then reads no file: parsing the system bundle costs more CPU than the
+// rest of a handshake.
+struct TrustStore {
+    std::string caFile;
+    X509_STORE* store = nullptr;
+    std::string error;   // the CA file could not be used
+
+    explicit TrustStore(std::string file)
+        : caFile(std::move(file))
+        , store(X509_STORE_new())
+    {
+        if (!store) {
+            error = "trust store could not be made";
+            return;
+        }
+        LoadSystemStore();
+        if (!caFile.empty())
+            LoadCaFile();
+        ERR_clear_error();
+    }
+    ~TrustStore()
+    {
+        if (store)
+            X509_STORE_free(store);
+    }
+    TrustStore(const TrustStore&) = delete;
+    TrustStore& operator=(const TrustStore&) = delete;
+
+    void LoadSystemStore()
+    {
+        std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> probe(curl_easy_init(), &curl_easy_cleanup);
+        char* bundle = nullptr;
+        char* folder = nullptr;
+        if (probe) {
+            curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &bundle);
+            curl_easy_getinfo(probe.get(), CURLINFO_CAPATH, &folder);
+        }
+        if (!bundle && !folder) {
+            X509_STORE_set_default_paths(store);
+            return;
+        }
+        // A machine without one of them trusts what the other holds (and the CA file).
+        if (bundle && *bundle)
+            X509_STORE_load_file(store, bundle);
+        if (folder && *folder)
+            X509_STORE_load_path(store, folder);
+    }
+
+    void LoadCaFile()
+    {
+        BIO* bio = BIO_new_file(caFile.c_str(), "r");
+        if (!bio) {
+            error = "CA file could not be opened: " + caFile;
+            return;
+        }
+        int added = 0;
+        while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+            if (X509_STORE_add_cert(store, cert) == 1)
+                ++added;
+            X509_free(cert);
+        }
+        BIO_free(bio);
+        if (added == 0)
+            error = "CA file holds no certificate: " + caFile;
+    }
+
+    static CURLcode Install(CURL*, void* sslContext, void* user)
+    {
+        SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), static_cast<TrustStore*>(user)->store);
+        return CURLE_OK;
+    }
+};
+
+struct HttpSessionShare::Impl {
     CURLSH* share = nullptr;
     std::mutex locks[CURL_LOCK_DATA_LAST];
+    std::mutex trustMutex;
+    std::shared_ptr<TrustStore> trust;
 
     static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user)
     {
@@ -144,9 +221,17 @@ struct HttpConnectionShare::Impl {
     {
         static_cast<Impl*>(user)->locks[data].unlock();
     }
+
+    std::shared_ptr<TrustStore> TrustFor(const std::string& caFile)
+    {
+        std::lock_guard lock(trustMutex);
+        if (!trust || trust->caFile != caFile)
+            trust = std::make_shared<TrustStore>(caFile);
+        return trust;
+    }
 };
 
-HttpConnectionShare::HttpConnectionShare()
+HttpSessionShare::HttpSessionShare()
     : impl_(std::make_unique<Impl>())
 {
     GlobalInit();
@@ -156,7 +241,8 @@ HttpConnectionShare::HttpConnectionShare()
     curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Impl::Lock);
     curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Impl::Unlock);
     curl_share_setopt(share, CURLSHOPT_USERDATA, impl_.get());
-    for (curl_lock_data data : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS}) {
+    // No CURL_LOCK_DATA_CONNECT: a shared connection is a kept one.
+    for (curl_lock_data data : {CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_DNS}) {
         if (curl_share_setopt(share, CURLSHOPT_SHARE, data) != CURLSHE_OK) {
             curl_share_cleanup(share);
             return;
@@ -165,54 +251,20 @@ HttpConnectionShare::HttpConnectionShare()
     impl_->share = share;
 }
 
-HttpConnectionShare::~HttpConnectionShare()
+HttpSessionShare::~HttpSessionShare()
 {
     if (impl_->share)
         curl_share_cleanup(impl_->share);
 }
 
-void* HttpConnectionShare::Handle() const
-{
-    return impl_->share;
-}
-
 struct HttpClient::Impl {
     CURLM* multi = nullptr;
-    std::vector<X509*> extraCas;
-    std::string caError;
+    std::shared_ptr<TrustStore> trust;   // made at the first https GET without a share
 
     ~Impl()
     {
-        for (X509* cert : extraCas)
-            X509_free(cert);
         if (multi)
             curl_multi_cleanup(multi);
-    }
-
-    void LoadCaFile(const std::string& path)
-    {
-        BIO* bio = BIO_new_file(path.c_str(), "r");
-        if (!bio) {
-            caError = "CA file could not be opened: " + path;
-            ERR_clear_error();
-            return;
-        }
-        while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr))
-            extraCas.push_back(cert);
-        BIO_free(bio);
-        ERR_clear_error();   // the end of the file leaves a "no start line" error behind
-        if (extraCas.empty())
-            caError = "CA file holds no certificate: " + path;
-    }
-
-    static CURLcode AddExtraCas(CURL*, void* sslContext, void* user)
-    {
-        auto* self = static_cast<Impl*>(user);
-        X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-        for (X509* cert : self->extraCas)
-            X509_STORE_add_cert(store, cert);
-        ERR_clear_error();
-        return CURLE_OK;
     }
 
     HttpResponse Perform(CURL* easy, std::string& body, std::atomic<bool>& aborted)
@@ -223,6 +275,11 @@ struct HttpClient::Impl {
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &AbortCheck);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &aborted);
+        // A connection of its own, closed after the reply: libcurl sends a
+        // request again on its own when a kept connection dies before any
+        // byte of reply, and a gateway may well have acted on the first one.
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
 
         CURLcode result = CURLE_OK;
         if (curl_multi_add_handle(multi, easy) != CURLM_OK)
@@ -281,8 +338,6 @@ HttpClient::HttpClient(HttpOptions options)
         options_.totalTimeout = defaults.totalTimeout;
     GlobalInit();
     impl_->multi = curl_multi_init();
-    if (!options_.caFile.empty())
-        impl_->LoadCaFile(options_.caFile);
 }
 
 HttpClient::~HttpClient() = default;
@@ -303,8 +358,16 @@ HttpResponse HttpClient::Get(const std::string& url)
     const std::string scheme = Url::Scheme(url);
     if (scheme != "https" && scheme != "http")
         return Failure(HttpError::InvalidUrl, CURLE_UNSUPPORTED_PROTOCOL, "only http and https URLs are requested");
-    if (scheme == "https" && !impl_->caError.empty())
-        return Failure(HttpError::Tls, CURLE_SSL_CACERT_BADFILE, impl_->caError);
+    TrustStore* trust = nullptr;
+    if (scheme == "https") {
+        if (options_.share)
+            impl_->trust = options_.share->impl_->TrustFor(options_.caFile);
+        else if (!impl_->trust)
+            impl_->trust = std::make_shared<TrustStore>(options_.caFile);
+        trust = impl_->trust.get();
+        if (!trust->error.empty())
+            return Failure(HttpError::Tls, CURLE_SSL_CACERT_BADFILE, trust->error);
+    }
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
     if (!easy)
@@ -325,15 +388,16 @@ HttpResponse HttpClient::Get(const std::string& url)
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.totalTimeout.count()));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &AppendBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &body);
-    if (!impl_->extraCas.empty()) {
-        // A cached store would be shared with later transfers; ours is extended per transfer.
-        curl_easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-        if (curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Impl::AddExtraCas) != CURLE_OK)
-            return Failure(HttpError::Tls, CURLE_NOT_BUILT_IN, "this TLS backend cannot add a CA file");
-        curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, impl_.get());
+    if (trust) {
+        // Our store replaces the files libcurl would read at every handshake.
+        curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+        if (curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &TrustStore::Install) != CURLE_OK)
+            return Failure(HttpError::Tls, CURLE_NOT_BUILT_IN, "this TLS backend cannot take a trust store");
+        curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, trust);
     }
-    if (options_.share && options_.share->Handle())
-        curl_easy_setopt(e, CURLOPT_SHARE, options_.share->Handle());
+    if (options_.share && options_.share->impl_->share)
+        curl_easy_setopt(e, CURLOPT_SHARE, options_.share->impl_->share);
     return impl_->Perform(e, body, aborted_);
 }
 

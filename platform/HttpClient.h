@@ -39,21 +39,23 @@ struct HttpResponse {
     bool Ok() const { return error == HttpError::None; }
 };
 
-// Connections, TLS sessions and name look-ups kept for every client that holds
-// the same share: the steps of one dialog go to one gateway one after another,
-// and a new connection costs a handshake (round trips across the internet,
-// and a read of the trust store) that a kept one does not. Clients holding a
-// share may run on different threads, but only one at a time.
-class HttpConnectionShare {
+// TLS sessions, name look-ups and the trusted CAs kept for every client that
+// holds the same share: the steps of one dialog go to one gateway one after
+// another, and a full handshake (round trips across the internet, and a read
+// of the trust store) costs far more than resuming a session. Connections
+// are never kept: libcurl sends a request again by itself when a kept
+// connection closes before any byte of reply, and a payment or a cancel sent
+// twice can charge or refund twice. Clients holding a share may run on
+// different threads, but only one at a time.
+class HttpSessionShare {
 public:
-    HttpConnectionShare();
-    ~HttpConnectionShare();   // closes the connections it keeps
-    HttpConnectionShare(const HttpConnectionShare&) = delete;
-    HttpConnectionShare& operator=(const HttpConnectionShare&) = delete;
-
-    void* Handle() const;   // the libcurl share handle; null when it could not be made
+    HttpSessionShare();
+    ~HttpSessionShare();
+    HttpSessionShare(const HttpSessionShare&) = delete;
+    HttpSessionShare& operator=(const HttpSessionShare&) = delete;
 
 private:
+    friend class HttpClient;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
@@ -65,9 +67,9 @@ struct HttpOptions {
     std::string caFile;
     std::chrono::milliseconds connectTimeout{std::chrono::seconds(10)};
     std::chrono::milliseconds totalTimeout{std::chrono::seconds(30)};
-    // Gets take and leave their connection here; without one, a client keeps
-    // its connections for its own later calls only.
-    std::shared_ptr<HttpConnectionShare> share;
+    // Gets resume TLS sessions and take the trusted CAs from here; without
+    // one, a client keeps them for its own later calls only.
+    std::shared_ptr<HttpSessionShare> share;
 };
 
 // The customer display's channel: plain HTTP to a local program, the whole URL as
@@ -81,7 +83,8 @@ struct LocalPostOptions {
 };
 
 // One call at a time per client (a worker's own client); only Abort() may come
-// from another thread. Connections are kept between calls of one client.
+// from another thread. Every GET opens a connection of its own and closes it
+// after the reply, so that nothing can send it a second time.
 class HttpClient {
 public:
     explicit HttpClient(HttpOptions options = {});

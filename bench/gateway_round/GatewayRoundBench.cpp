@@ -1,10 +1,12 @@
 // What the sequence costs on top of the wire: a whole payment through the
 // dialog (activate, request captured at once, deactivate; the display POST
 // with its fixed 100 ms pause included, no display listening) against the
-// same three requests sent bare with the two 5 ms step gaps. Every payment
-// starts without a connection, so the bare round opens one too (a new client
-// each round); the kept-connection rounds show what the handshake costs, and
-// the single request what the development gateway takes to answer.
+// same three requests sent bare with the two 5 ms step gaps. Every request
+// opens a connection of its own (none is kept, so none can be sent twice),
+// resuming the TLS session of the one before. Every payment starts without a
+// session, so the bare round starts with a new client too; the rounds on one
+// client show what the full handshake costs, and the single request what the
+// development gateway takes to answer.
 #include "GatewaySimProcess.h"
 #include "gateway/RequestManager.h"
 #include "VelumoWorkFolder.h"
@@ -43,10 +45,10 @@ void DialogPaymentRound(benchmark::State& state)
     }
 }
 
-// state.range(0): 1 opens a new connection every round, 0 keeps one.
+// state.range(0): 1 starts every round with a new client (full handshake), 0 keeps one.
 void BareRequestsRound(benchmark::State& state)
 {
-    const bool freshConnection = state.range(0) != 0;
+    const bool freshClient = state.range(0) != 0;
     platform::HttpOptions options;
     options.caFile = sim->CaFile();
     auto client = std::make_unique<platform::HttpClient>(options);
@@ -58,7 +60,7 @@ void BareRequestsRound(benchmark::State& state)
     activate.emplace_back("os", "7");
     const auto gap = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
     for (auto _ : state) {
-        if (freshConnection)
+        if (freshClient)
             client = std::make_unique<platform::HttpClient>(options);
         const QString stamp = platform::FormatDateTime(QStringLiteral("yyyymmddhhnnss"), platform::Now());
         const std::string transKey =
@@ -78,8 +80,8 @@ void BareRequestsRound(benchmark::State& state)
     }
 }
 
-// One gateway request on a kept connection: the development gateway's own
-// answer time, which every wire test and benchmark pays per step.
+// One gateway request on a new connection with a resumed TLS session: what
+// every step costs on loopback, the development gateway's answer included.
 void GatewayLoopbackRequest(benchmark::State& state)
 {
     platform::HttpOptions options;
@@ -98,7 +100,7 @@ void GatewayLoopbackRequest(benchmark::State& state)
 } // namespace
 
 BENCHMARK(DialogPaymentRound)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BareRequestsRound)->ArgName("fresh_connection")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareRequestsRound)->ArgName("fresh_client")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(GatewayLoopbackRequest)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

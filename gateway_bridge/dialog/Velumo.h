@@ -170,9 +170,10 @@ private:
     void tmr3Timer();
     void SwapButtonLefts();
     void SetNoticeColour(const QColor& colour);
-    // Hands a payment the gateway has captured to the result handling when
-    // the dialog would otherwise end without it; false when there is none.
-    bool SettleCapturedPayment();
+    // Hands a payment the gateway has captured, or a refund it has done, to
+    // the result handling when the dialog would otherwise end without it;
+    // false when there is none.
+    bool SettleCompletedJob();
     // True while the operator has a question or notice of this dialog to answer.
     bool AwaitingAnswer() const;
 

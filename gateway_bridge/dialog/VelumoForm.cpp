@@ -325,8 +325,8 @@ void TfrmVelumo::FormShow()
 
 void TfrmVelumo::CloseDialog()
 {
-    // A captured payment is never closed away as if nothing had been paid.
-    if (SettleCapturedPayment())
+    // A captured payment or a done refund is never closed away as if nothing had happened.
+    if (SettleCompletedJob())
         return;
     // The modal loop is not running yet while the dialog is being shown;
     // ending it then would leave the loop waiting for ever.

@@ -76,7 +76,10 @@ void TfrmVelumo::OnGatewayResult(const QString& text)
         }
         if (!parsed) {
             WriteLog(text, LogError);
-            ShowNotice(QStringLiteral("決済が失敗しました。"), true, false);
+            // Told already to check whether the gateway acted: a plain
+            // "failed" now would undo that warning.
+            if (!RequestManager || !RequestManager->OutcomeUnknownShown())
+                ShowNotice(QStringLiteral("決済が失敗しました。"), true, false);
         } else if (reply.is_object()) {
             try {
                 const QString statusCode = ValueText(reply.at("statusCode"));
@@ -163,13 +166,13 @@ void TfrmVelumo::OnGatewayResult(const QString& text)
     }
 }
 
-bool TfrmVelumo::SettleCapturedPayment()
+bool TfrmVelumo::SettleCompletedJob()
 {
-    if (resultHandled_ || destroying_ || !RequestManager || !RequestManager->Captured())
+    if (resultHandled_ || destroying_ || !RequestManager || !RequestManager->Settled())
         return false;
-    // The customer has paid; only the terminal's logout is still on its way,
-    // and its answer can change nothing now.
-    const QString reply = RequestManager->CapturedReply();
+    // The customer has paid or has the money back; only the terminal's logout
+    // is still on its way, and its answer can change nothing now.
+    const QString reply = RequestManager->SettledReply();
     RequestManager->Terminate();
     WriteLog(QStringLiteral("決済は完了しています。"), LogInfo);
     OnGatewayResult(reply);

@@ -219,7 +219,7 @@ void TfrmVelumo::btn2Click()
             if (resultHandled_)
                 return;
             WriteLog(QStringLiteral("決済リクエスト中止"), LogWarning);
-            if (SettleCapturedPayment())
+            if (SettleCompletedJob())
                 return;
             ShowNotice(kStopped, true, false);
         } else if (SlipSearchState == 0) {

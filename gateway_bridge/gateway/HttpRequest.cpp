@@ -37,7 +37,7 @@ void HttpRequest::Start()
         options.connectTimeout = std::chrono::seconds(ConnectTimeoutSeconds);
     if (RequestTimeoutSeconds > 0)
         options.totalTimeout = std::chrono::seconds(RequestTimeoutSeconds);
-    options.share = Connections;
+    options.share = Sessions;
     client_ = std::make_unique<platform::HttpClient>(options);
     platform::Thread::Start();
 }

@@ -14,7 +14,7 @@
 
 namespace platform {
 class HttpClient;
-class HttpConnectionShare;
+class HttpSessionShare;
 }
 
 class HttpRequest : public platform::Thread {
@@ -38,9 +38,9 @@ public:
     // Seconds; 0 or less takes the client's default (never "for ever").
     int ConnectTimeoutSeconds = 0;
     int RequestTimeoutSeconds = 0;
-    // Where the request takes a kept connection from and leaves its own; none:
-    // a connection of its own, closed with the request.
-    std::shared_ptr<platform::HttpConnectionShare> Connections;
+    // TLS sessions and trusted CAs of the requests before it; none: a full
+    // handshake. The connection is always the request's own.
+    std::shared_ptr<platform::HttpSessionShare> Sessions;
 
     void Start();
 

@@ -140,9 +140,9 @@ void RequestManager::IssueStep()
     auto request = std::make_unique<HttpRequest>(true, true);
     request->OnComplete = [this](const QString& reply, HttpRequest*) { OnStepResponse(reply); };
     request->RequireHttps = true;
-    if (!connections_)
-        connections_ = std::make_shared<platform::HttpConnectionShare>();
-    request->Connections = connections_;
+    if (!sessions_)
+        sessions_ = std::make_shared<platform::HttpSessionShare>();
+    request->Sessions = sessions_;
     request->CaFile = CaFileSetting();
     request->ConnectTimeoutSeconds = TimeoutSetting(QStringLiteral("ConnectTimeout"), kDefaultConnectTimeout);
     request->RequestTimeoutSeconds = TimeoutSetting(QStringLiteral("RequestTimeout"), kDefaultRequestTimeout);
@@ -207,6 +207,7 @@ void RequestManager::OnStepResponse(const QString& reply)
 
     enum class Outcome { Success, Failure, Empty } outcome = Outcome::Empty;
     bool capture = false;
+    bool isJson = false;
     nlohmann::json json;
     if (!reply.isEmpty()) {
         Log(reply, LogInfo);
@@ -214,6 +215,7 @@ void RequestManager::OnStepResponse(const QString& reply)
         outcome = Outcome::Failure;
         try {
             json = nlohmann::json::parse(reply.toStdString());
+            isJson = true;
             if (ValueText(json.at("statusCode")) == QLatin1String("0")) {
                 if (Step == StepRequest) {
                     json.at("transId");
@@ -246,11 +248,11 @@ void RequestManager::OnStepResponse(const QString& reply)
     case StepDeactivate:
         if (outcome == Outcome::Success) {
             LastResponse = SavedResponse;
-        } else if (captured_) {
-            // The money is taken; a terminal that stays logged in is no reason
-            // to tell the cashier otherwise.
+        } else if (settled_) {
+            // The money is taken or given back; a terminal that stays logged
+            // in is no reason to tell the cashier otherwise.
             Log(QStringLiteral("ログアウトに失敗しましたが、決済は完了しています。"), LogError);
-            LastResponse = SavedResponse;
+            LastResponse = settledReply_;
         }
         if (outcome != Outcome::Empty)
             WriteLogin(0);
@@ -276,8 +278,7 @@ void RequestManager::OnStepResponse(const QString& reply)
             }
             SavedResponse = reply;
             if (capture) {
-                captured_ = true;
-                capturedReply_ = reply;
+                Settle(reply);
                 Step = StepDeactivate;
             } else {
                 StepTimer->setInterval(PollInterval * 1000);
@@ -285,6 +286,8 @@ void RequestManager::OnStepResponse(const QString& reply)
             }
         } else if (outcome == Outcome::Failure) {
             SavedResponse = reply;
+            if (Step == StepRequest && !isJson)
+                ShowOutcomeUnknown();
             Step = StepDeactivate;
         } else {
             // Whether the customer paid is unknown: settle nothing.
@@ -293,10 +296,15 @@ void RequestManager::OnStepResponse(const QString& reply)
         }
         break;
     case StepCancel:
-        if (outcome == Outcome::Empty)
+        if (outcome == Outcome::Empty) {
             CommunicationErrorNotice();
-        else
+        } else {
             SavedResponse = reply;
+            if (outcome == Outcome::Success)
+                Settle(reply);
+            else if (!isJson)
+                ShowOutcomeUnknown();
+        }
         Step = StepDeactivate;
         break;
     }
@@ -309,11 +317,23 @@ void RequestManager::OnStepResponse(const QString& reply)
         StepTimer->start();
 }
 
+void RequestManager::Settle(const QString& reply)
+{
+    settled_ = true;
+    settledReply_ = reply;
+}
+
 void RequestManager::CommunicationErrorNotice()
 {
     LastResponse.clear();
     SavedResponse.clear();
     Log(QStringLiteral("決済サーバへの接続に失敗しました。管理画面で決済状況の確認が必要です。"), LogError);
+    ShowOutcomeUnknown();
+}
+
+void RequestManager::ShowOutcomeUnknown()
+{
+    outcomeUnknownShown_ = true;
     if (frmVelumo)
         frmVelumo->ShowNotice(QStringLiteral("【内容】\n通信エラーが発生しました。\n\n【対処方法】\n"
                                              "管理画面で決済が行われているか確認してください。"),

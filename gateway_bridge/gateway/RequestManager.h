@@ -15,7 +15,7 @@
 class QTimer;
 class HttpRequest;
 namespace platform {
-class HttpConnectionShare;
+class HttpSessionShare;
 }
 
 // Steps of the sequence; 0..5 index ApiPaths and OperationNames.
@@ -46,11 +46,15 @@ public:
     // MD5 of terminal key + "yyyymmddhhnnss" local time, lower-case hex.
     static QString TransKey(const QString& terminalKey, const QString& timeStamp);
 
-    // A job step reported the payment captured: the customer has paid,
+    // The gateway has done the job: a payment captured (the customer has
+    // paid) or a cancel that succeeded (the customer has the money back),
     // whatever happens to the rest of the sequence.
-    bool Captured() const { return captured_; }
-    // The reply that said so; empty until Captured().
-    const QString& CapturedReply() const { return capturedReply_; }
+    bool Settled() const { return settled_; }
+    // The reply that said so; empty until Settled().
+    const QString& SettledReply() const { return settledReply_; }
+    // The request or the cancel got a reply that is no JSON: the gateway may
+    // have acted before it failed, and the cashier has been told to check.
+    bool OutcomeUnknownShown() const { return outcomeUnknownShown_; }
 
 protected:
     void Execute() override;
@@ -62,15 +66,19 @@ private:
     void IssueStep();
     void OnStepResponse(const QString& reply);
     void CommunicationErrorNotice();
+    void ShowOutcomeUnknown();
+    void Settle(const QString& reply);
     void DeliverResult();
     void WriteLogin(int value);
 
     std::unique_ptr<QTimer> StepTimer;
     std::unique_ptr<HttpRequest> CurrentRequest;
-    // Every step of the sequence goes to one gateway: the steps hand one kept
-    // connection (and TLS session) on rather than each shaking hands anew.
-    std::shared_ptr<platform::HttpConnectionShare> connections_;
-    // The job step reported the payment captured: no later failure may undo that.
-    bool captured_ = false;
-    QString capturedReply_;
+    // Every step of the sequence goes to one gateway: the steps resume one TLS
+    // session rather than each shaking hands in full. Each step still opens a
+    // connection of its own, so that none can be sent twice.
+    std::shared_ptr<platform::HttpSessionShare> sessions_;
+    // The job step was done at the gateway: no later failure may undo that.
+    bool settled_ = false;
+    QString settledReply_;
+    bool outcomeUnknownShown_ = false;
 };

@@ -76,6 +76,41 @@ TEST_F(HttpClientTest, TrustedCaReachesTheGatewayByAddressAndByName)
     EXPECT_EQ(nlohmann::json::parse(activated.body)["statusCode"], "0");
 }
 
+// A kept connection that the peer closes before any byte of reply would make
+// libcurl send the request again on a new one. Each GET has its own
+// connection, on one client as on clients holding one session share, so a
+// lost reply is a failure of that one request.
+TEST_F(HttpClientTest, ARequestWhoseReplyIsLostIsNeverSentAgain)
+{
+    const std::string listService = Url::Build(sim_->BaseUrl(), "/Terminal/listservice",
+                                               {{"mid", GatewaySimProcess::kMid}, {"key", GatewaySimProcess::kKey}});
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "clients of one share" : "one client");
+        ASSERT_TRUE(sim_->Reset());
+        ASSERT_TRUE(sim_->Script({{"step", "listservice"}, {"reply", "drop"}}));
+        HttpOptions options = Trusting();
+        if (shared)
+            options.share = std::make_shared<HttpSessionShare>();
+        auto client = std::make_unique<HttpClient>(options);
+        const auto next = [&] {
+            if (shared)
+                client = std::make_unique<HttpClient>(options);
+            return client.get();
+        };
+        ASSERT_TRUE(next()->Get(ActivateUrl()).Ok());
+        const auto lost = next()->Get(listService);
+        EXPECT_EQ(lost.error, HttpError::Transfer) << lost.errorText;
+        const auto answered = next()->Get(listService);
+        EXPECT_TRUE(answered.Ok()) << answered.errorText;
+
+        const nlohmann::json log = sim_->Log();
+        ASSERT_EQ(log.size(), 3u) << log.dump();
+        EXPECT_EQ(log[1]["status"], 0);
+        EXPECT_NE(log[1]["connection"], log[0]["connection"]);
+        EXPECT_NE(log[2]["connection"], log[1]["connection"]);
+    }
+}
+
 TEST_F(HttpClientTest, UnverifiablePeerIsRefusedBeforeAnyRequestIsSent)
 {
     QTemporaryDir dir;

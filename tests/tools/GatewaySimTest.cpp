@@ -230,11 +230,55 @@ TEST_F(GatewaySimTest, ScriptWithAnyBadEntryIsRefusedWhole)
              nlohmann::json({{"step", "activate"}, {"reply", "explode"}}),
              nlohmann::json({{"step", "activate"}, {"reply", "hang"}, {"hangMs", -1}}),
              nlohmann::json({{"reply", "empty"}}),
+             nlohmann::json({{"step", "request"}, {"reply", "drop"}, {"act", "yes"}}),
              nlohmann::json("activate"),
          }) {
         EXPECT_FALSE(sim_->Script(bad)) << bad.dump();
     }
     EXPECT_EQ(gateway_.Activate()["statusCode"], "0") << "part of a refused script was applied";
+}
+
+// A gateway that acted and then lost or garbled its answer: the payment is
+// taken, and the client gets a closed connection without a byte, or a page.
+TEST_F(GatewaySimTest, ActedStepCanLoseOrGarbleItsReply)
+{
+    gateway_.Activate();
+    ASSERT_TRUE(sim_->Script(nlohmann::json::array({
+        {{"step", "request"}, {"reply", "drop"}, {"act", true}},
+        {{"step", "request"}, {"reply", "html500"}, {"act", true}},
+        {{"step", "request"}, {"reply", "drop"}},
+    })));
+    HttpOptions options;
+    options.caFile = sim_->CaFile();
+    HttpClient client(options);
+    const auto request = [&] {
+        return client.Get(Url::Build(sim_->BaseUrl(), "/gw/request",
+                                     {{"mid", Sim::kMid}, {"key", Sim::kKey}, {"transKey", TransKey()},
+                                      {"amount", "700"}, {"qrCode", "2812345678901234"}}));
+    };
+    const auto dropped = request();
+    EXPECT_EQ(dropped.error, HttpError::Transfer) << dropped.errorText;
+    EXPECT_EQ(dropped.status, 0);
+    EXPECT_TRUE(dropped.body.empty());
+    const auto page = request();
+    EXPECT_EQ(page.status, 500);
+    EXPECT_NE(page.body.find("Internal Server Error"), std::string::npos);
+    // Without "act" a faulty reply changes nothing.
+    EXPECT_EQ(request().error, HttpError::Transfer);
+
+    const nlohmann::json state = sim_->State();
+    ASSERT_EQ(state["transactions"].size(), 2u) << state.dump();
+    for (const auto& payment : state["transactions"]) {
+        EXPECT_EQ(payment["amount"], "700");
+        EXPECT_EQ(payment["captured"], true);
+    }
+    // Each request once, the dropped ones with status 0; no client sent one again.
+    const nlohmann::json log = sim_->Log();
+    std::vector<int> statuses;
+    for (const auto& entry : log)
+        if (entry["step"] == "request")
+            statuses.push_back(entry["status"].get<int>());
+    EXPECT_EQ(statuses, (std::vector<int>{0, 500, 0})) << log.dump();
 }
 
 TEST(GatewaySimProcessTest, HangIsCutShortBySigtermAndTheProcessEnds)

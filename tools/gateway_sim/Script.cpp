@@ -27,7 +27,7 @@ struct KindInfo {
     const char* name;
 };
 
-constexpr std::array<KindInfo, 7> kKinds{{
+constexpr std::array<KindInfo, 8> kKinds{{
     {ReplyKind::Ok, "ok"},
     {ReplyKind::Error, "error"},
     {ReplyKind::Html500, "html500"},
@@ -35,6 +35,7 @@ constexpr std::array<KindInfo, 7> kKinds{{
     {ReplyKind::NotJson, "notjson"},
     {ReplyKind::Raw, "raw"},
     {ReplyKind::Hang, "hang"},
+    {ReplyKind::Drop, "drop"},
 }};
 
 std::string Text(const nlohmann::json& json, const char* key)
@@ -126,6 +127,11 @@ ScriptEntry ParseEntry(const nlohmann::json& json)
         entry.delayMs = Number(json, "delayMs", 0, kMaxWaitMs);
     if (json.contains("hangMs"))
         entry.hangMs = Number(json, "hangMs", 0, kMaxWaitMs);
+    if (json.contains("act")) {
+        if (!json.at("act").is_boolean())
+            throw std::invalid_argument("\"act\" must be true or false");
+        entry.act = json.at("act").get<bool>();
+    }
     if (json.contains("statusCode"))
         entry.statusCode = Text(json, "statusCode");
     if (json.contains("statusMessage"))

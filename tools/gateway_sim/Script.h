@@ -27,6 +27,7 @@ enum class ReplyKind {
     NotJson,   // status 200 with a body that is no JSON
     Raw,       // status, body and content type as given
     Hang,      // no reply for hangMs, then an empty body
+    Drop,      // the connection is closed without a byte of reply
 };
 
 const char* ReplyKindName(ReplyKind kind);
@@ -37,6 +38,9 @@ struct ScriptEntry {
     int times = 1;           // requests this entry answers; 0: every one until reset
     int delayMs = 0;         // wait before answering (any kind)
     int hangMs = 60000;      // Hang only
+    // The gateway carries the step out by its rules before the entry's reply
+    // replaces its own: a server that acted and then failed or lost its answer.
+    bool act = false;
     std::string statusCode = "EGWRQT0099";
     std::string statusMessage = "シミュレータが返したエラーです。";
     int status = 200;        // Raw only

@@ -4,8 +4,14 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -37,6 +43,45 @@ void SetJson(httplib::Response& response, int status, const nlohmann::ordered_js
 {
     response.status = status;
     response.set_content(Dump(json), "application/json");
+}
+
+int PortOf(const sockaddr_in& address)
+{
+    return ntohs(address.sin_port);
+}
+
+// Closes the connection a request came on without writing a byte to it: the
+// server component hands its handlers no socket, so the socket is found by
+// its two ports among this process's descriptors. The connection's own
+// thread is inside the handler, so its descriptor cannot change meanwhile.
+bool CloseConnectionOf(const httplib::Request& request)
+{
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder)
+        return false;
+    bool closed = false;
+    while (const dirent* item = readdir(folder)) {
+        char* end = nullptr;
+        const long fd = std::strtol(item->d_name, &end, 10);
+        if (end == item->d_name || *end != '\0' || fd == dirfd(folder))
+            continue;
+        sockaddr_in local{};
+        sockaddr_in peer{};
+        socklen_t localSize = sizeof local;
+        socklen_t peerSize = sizeof peer;
+        if (getsockname(int(fd), reinterpret_cast<sockaddr*>(&local), &localSize) != 0
+            || getpeername(int(fd), reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0
+            || local.sin_family != AF_INET || peer.sin_family != AF_INET)
+            continue;
+        if (PortOf(local) == request.local_port && PortOf(peer) == request.remote_port) {
+            // Both directions: the client reads the end of the stream, and the
+            // component's own reply has nowhere to go.
+            closed = shutdown(int(fd), SHUT_RDWR) == 0;
+            break;
+        }
+    }
+    closedir(folder);
+    return closed;
 }
 
 } // namespace
@@ -195,6 +240,8 @@ void SimServer::HandleGateway(const httplib::Request& request, httplib::Response
     }
 
     Reply reply;
+    if (entry && entry->act && kind != ReplyKind::Ok)
+        gateway_.Handle(*step, params, &*entry);
     switch (kind) {
     case ReplyKind::Ok:
         reply = gateway_.Handle(*step, params, entry ? &*entry : nullptr);
@@ -218,6 +265,11 @@ void SimServer::HandleGateway(const httplib::Request& request, httplib::Response
         Wait(entry->hangMs);
         reply = {200, "", "application/json"};
         break;
+    case ReplyKind::Drop:
+        // Status 0 in the log: no answer went out, and none is held back.
+        CloseConnectionOf(request);
+        LogAnswer(seq, 0);
+        return;
     }
     response.status = reply.status;
     response.set_content(reply.body, reply.contentType.c_str());

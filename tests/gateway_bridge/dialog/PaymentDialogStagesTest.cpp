@@ -6,6 +6,7 @@
 #include "fixtures/PaymentDialogFixture.h"
 #include "controls/BlinkLabel.h"
 #include "controls/plButton.h"
+#include "wallets/WalletTable.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -283,4 +284,37 @@ TEST(PaymentDialogStages, RefundLayoutShowsTheKeyboardPictureAndTheLogo)
     BackFromNotice(driver, kStopped);
     dlg.Show(-1000);
     ExpectDone(driver);
+}
+
+// A sale recorded without the gateway in demo mode is a demo sale: the host
+// books it under the wallet's demo payment kind.
+TEST(PaymentDialogStages, HiddenCodeInDemoModeRecordsTheDemoPaymentKind)
+{
+    const struct {
+        bool demo;
+        int wallet;
+    } cases[] = {{false, 0}, {true, 0}, {false, 3}, {true, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.demo ? "demo" : "live") + " wallet " + std::to_string(c.wallet));
+        VelumoWorkFolder folder(AlipayKeys{{QStringLiteral("DemoMode"), QString::fromLatin1(c.demo ? "YES" : "NO")}});
+        DialogUnderTest dlg(false, c.wallet);
+        ModalDriver driver;
+        driver
+            .On(QStringLiteral("frmVelumo"),
+                [&](QWidget*) {
+                    ui::Type(QStringLiteral("quilvarstedox"));
+                    ui::Key(Qt::Key_Return);
+                    ui::Key(Qt::Key_F1);
+                })
+            .On(
+                QStringLiteral("Notice"), [](QWidget* w) { ui::AnswerMessageBox(w, true); },
+                QStringLiteral("決済連動しないで信用売り上げを立てますか？"));
+        dlg.Show(1800);
+        ExpectDone(driver);
+        ASSERT_EQ(dlg->Demo, c.demo);
+        EXPECT_EQ(dlg->PaymentResult.amount, 1800);
+        const WalletInfo& wallet = WalletTable[c.wallet];
+        ASSERT_NE(wallet.payKind, wallet.demoPayKind);
+        EXPECT_EQ(dlg->PaymentResult.payKind, c.demo ? wallet.demoPayKind : wallet.payKind);
+    }
 }

@@ -27,25 +27,7 @@ const QString kCommunicationError = QStringLiteral("管理画面で決済が行�
 const QString kPaymentFailed = QStringLiteral("決済が失敗しました。");
 const QString kConnectFailed = QStringLiteral("決済サーバへの接続に失敗しました。");
 
-// Leaves a retry notice (that shows `text`) with its back button.
-void LeaveNotice(ModalDriver& driver, const QString& text)
-{
-    driver.On(kRetry, [](QWidget* w) { ui::Click(w, QStringLiteral("plButton1")); }, text);
-}
 
-// Keeps the dialog running until the simulator holds a request of `step`
-// (bounded), so that the close that follows meets that step in flight.
-void PumpUntilHeld(GatewaySimProcess& sim, const std::string& step)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 8000) {
-        const nlohmann::json log = sim.Log();
-        if (log.is_array() && !log.empty() && log.back().value("step", "") == step && log.back()["status"].is_null())
-            return;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-}
 
 } // namespace
 
@@ -72,13 +54,12 @@ TEST_F(WireTest, PaymentIsCapturedAtOnceOrAfterPolls)
         EXPECT_EQ(result.payKind, WalletTable[0].payKind);
         EXPECT_TRUE(TransIdOf(result).size() == 18) << TransIdOf(result).toStdString();
         EXPECT_EQ(SentSteps(), c.steps);
-        if (c.captureAfter == 0) {
-            // Steps 5 ms apart ride one kept connection: one handshake per dialog.
-            const nlohmann::json log = sim_->Log();
-            ASSERT_EQ(log.size(), c.steps.size());
-            for (const auto& entry : log)
-                EXPECT_EQ(entry["connection"], log.front()["connection"]) << entry.dump();
-        }
+        // Each step on a connection of its own: a kept one would let the HTTP
+        // layer send a step again when the connection dies before the reply.
+        const nlohmann::json requests = sim_->Log();
+        ASSERT_EQ(requests.size(), c.steps.size());
+        for (size_t i = 1; i < requests.size(); ++i)
+            EXPECT_NE(requests[i]["connection"], requests[i - 1]["connection"]) << requests.dump();
         // Logged out again, so the next call activates.
         EXPECT_EQ(LoginFlag(), 0);
         const QStringList log = folder_->LogMessages();
@@ -277,14 +258,15 @@ TEST_F(WireTest, BadRepliesSettleOnlyWhatWasCaptured)
     };
     const QStringList none;
     const Case cases[] = {
-        {"request", "html500", false, {kPaymentFailed}, false},
-        {"request", "notjson", false, {kPaymentFailed}, false},
+        // The gateway may have acted before its server failed: the cashier checks.
+        {"request", "html500", false, {kCommunicationError}, false},
+        {"request", "notjson", false, {kCommunicationError}, false},
         {"request", "empty", false, {kCommunicationError}, false},
         {"request", "hang", false, {kCommunicationError}, false},
         {"paycheck", "html500", false, {kPaymentFailed}, false},
         {"paycheck", "empty", false, {kCommunicationError}, false},
         {"paycheck", "hang", false, {kCommunicationError}, false},
-        {"cancel", "html500", true, {kPaymentFailed}, false},
+        {"cancel", "html500", true, {kCommunicationError}, false},
         {"cancel", "empty", true, {kCommunicationError}, false},
         {"cancel", "hang", true, {kConnectFailed, kCommunicationError}, false},
         // Captured stays captured, whatever the deactivate does.
@@ -431,4 +413,48 @@ TEST_F(WireTest, StopWithTheKeyboardDuringTheLogoutKeepsTheCapturedPayment)
     EXPECT_TRUE(messages.contains(QStringLiteral("決済は完了しています。")));
     EXPECT_TRUE(messages.contains(QStringLiteral("決済が完了しました。")));
     EXPECT_FALSE(messages.contains(QStringLiteral("中止しました")));
+}
+
+// The cashier lowers the amount ("一部支払") in a pass after a refused
+// attempt, or in the refused pass itself: the settling request asks the
+// gateway for the changed amount, and the record carries it too.
+TEST_F(WireTest, AmountChangedForARetryPassIsWhatTheGatewayIsAskedFor)
+{
+    const auto lowerAmount = [](QWidget* w) {
+        ui::Click(w, QStringLiteral("btn3"));
+    };
+    const auto typeAmount = [](QWidget*) {
+        ui::Type(QStringLiteral("800"));
+        ui::Key(Qt::Key_Return);
+    };
+    for (const bool changedInRefusedPass : {false, true}) {
+        SCOPED_TRACE(changedInRefusedPass ? "changed in the refused pass" : "changed in the settling pass");
+        ASSERT_TRUE(sim_->Reset());
+        SetLoginFlag(0);
+        ASSERT_TRUE(sim_->Script({{"step", "request"}, {"reply", "error"}, {"statusCode", "EGWRQT0001"},
+                                  {"statusMessage", "x"}}));
+        ModalDriver driver;
+        if (changedInRefusedPass)
+            driver.On(QStringLiteral("frmVelumo"), lowerAmount).On(QStringLiteral("frmNumInput"), typeAmount);
+        driver.On(QStringLiteral("frmVelumo"), [](QWidget*) { ScanAndExecute(kScanned); })
+            .On(kRetry, [](QWidget* w) { ui::Click(w, QStringLiteral("plButton2")); }, QStringLiteral("EGWRQT0001"));
+        if (!changedInRefusedPass)
+            driver.On(QStringLiteral("frmVelumo"), lowerAmount).On(QStringLiteral("frmNumInput"), typeAmount);
+        driver.On(QStringLiteral("frmVelumo"), [](QWidget*) { ScanAndExecute(kScanned); });
+        const PaymentResult result = Pay(1000);
+        ExpectDriverDone(driver);
+
+        EXPECT_EQ(result.amount, 800);
+        std::vector<std::string> amounts;
+        for (const auto& entry : sim_->Log())
+            if (entry.value("step", "") == "request")
+                for (const auto& pair : entry["params"])
+                    if (pair[0] == "amount")
+                        amounts.push_back(pair[1].get<std::string>());
+        EXPECT_EQ(amounts, (std::vector<std::string>{changedInRefusedPass ? "800" : "1000", "800"}));
+        const nlohmann::json state = sim_->State();
+        ASSERT_EQ(state["transactions"].size(), 1u) << state.dump();
+        EXPECT_EQ(state["transactions"][0]["amount"], "800");
+        EXPECT_EQ(state["transactions"][0]["transId"], TransIdOf(result).toStdString());
+    }
 }

@@ -2,6 +2,9 @@
 
 #include "platform/IniFile.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTcpServer>
 
 #include <cstring>
@@ -121,4 +124,21 @@ void ScanAndExecute(const QString& code)
 {
     ui::Type(code);
     ui::Key(Qt::Key_Return);
+}
+
+void LeaveNotice(ModalDriver& driver, const QString& text)
+{
+    driver.On(QStringLiteral("frmConfirmRetry"), [](QWidget* w) { ui::Click(w, QStringLiteral("plButton1")); }, text);
+}
+
+void PumpUntilHeld(GatewaySimProcess& sim, const std::string& step)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 8000) {
+        const nlohmann::json log = sim.Log();
+        if (log.is_array() && !log.empty() && log.back().value("step", "") == step && log.back()["status"].is_null())
+            return;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
 }

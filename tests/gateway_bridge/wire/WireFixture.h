@@ -49,3 +49,10 @@ void ExpectDriverDone(const ModalDriver& driver);
 
 // Scans `code` and confirms it, as the operator does in stage 1.
 void ScanAndExecute(const QString& code);
+
+// Leaves a retry notice (that shows `text`) with its back button.
+void LeaveNotice(ModalDriver& driver, const QString& text);
+
+// Keeps the dialog running until the simulator holds a request of `step`
+// (bounded), so that what the test does next meets that step in flight.
+void PumpUntilHeld(GatewaySimProcess& sim, const std::string& step);
