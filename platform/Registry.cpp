@@ -1,7 +1,6 @@
 #include "platform/Registry.h"
 
 #include "platform/AtomicWrite.h"
-#include "platform/Elevation.h"
 #include "platform/IniDocument.h"
 
 #include <QFile>
@@ -10,11 +9,7 @@ namespace platform {
 
 namespace {
 
-QString& machineStore()
-{
-    static QString path = QStringLiteral("/etc/morvane/registry.ini");
-    return path;
-}
+const QString kMachineStore = QStringLiteral(MORVANE_MACHINE_STORE);
 
 enum class ValueType { String, Dword, Other };
 
@@ -106,7 +101,6 @@ struct Registry::Impl {
     QString currentPath;
     bool open = false;
     bool readOnly = true;
-    gid_t newStoreGroup = gid_t(-1);
 
     // The store is read afresh for every access: another process (the
     // settings screen) may have changed it since the key was opened.
@@ -118,8 +112,7 @@ struct Registry::Impl {
     bool save(const IniDocument& doc) const
     {
         AtomicWriteOptions options;
-        options.newFileMode = newStoreGroup == gid_t(-1) ? 0600 : 0640;
-        options.newFileGroup = newStoreGroup;
+        options.newFileMode = 0600;
         options.createFolder = true;
         options.neverWorldReadable = true;
         options.refuseLink = true;
@@ -140,19 +133,23 @@ struct Registry::Impl {
         return &out;
     }
 
-    void write(const QString& name, const QString& encoded)
+    // All of `values` (name, encoded value) in one load and one atomic save:
+    // either every one is written or none.
+    void write(const QList<QPair<QString, QString>>& values)
     {
         if (!open)
             throw RegistryError("no registry key is open");
         if (readOnly)
             throw RegistryError("registry key " + currentPath.toStdString() + " is open for reading only");
-        if (!IniDocument::ValidKey(name))
-            throw RegistryError("invalid registry value name");
+        for (const auto& [name, encoded] : values)
+            if (!IniDocument::ValidKey(name))
+                throw RegistryError("invalid registry value name");
         std::lock_guard lock(IniDocument::UpdateMutex());
         IniDocument doc;
         if (!load(doc))
             throw RegistryError("registry store cannot be read: " + store.toStdString());
-        doc.Set(currentPath, name, encoded);
+        for (const auto& [name, encoded] : values)
+            doc.Set(currentPath, name, encoded);
         if (!save(doc))
             throw RegistryError("registry store cannot be written: " + store.toStdString());
     }
@@ -160,25 +157,8 @@ struct Registry::Impl {
 
 QString Registry::StorePath()
 {
-    if (Elevation::IsElevatedCopy())
-        return machineStore();
     const QString fromEnvironment = qEnvironmentVariable("MORVANE_REGISTRY");
-    return fromEnvironment.isEmpty() ? machineStore() : fromEnvironment;
-}
-
-QString Registry::MachineStorePath()
-{
-    return machineStore();
-}
-
-void Registry::SetMachineStorePath(const QString& path)
-{
-    machineStore() = path;
-}
-
-void Registry::SetNewStoreGroup(gid_t group)
-{
-    d_->newStoreGroup = group;
+    return fromEnvironment.isEmpty() ? kMachineStore : fromEnvironment;
 }
 
 Registry::Registry(const QString& storePath) : d_(std::make_unique<Impl>())
@@ -263,12 +243,21 @@ QString Registry::ReadString(const QString& name) const
 
 void Registry::WriteString(const QString& name, const QString& value)
 {
-    d_->write(name, quoteString(value));
+    WriteStrings({{name, value}});
+}
+
+void Registry::WriteStrings(const QList<QPair<QString, QString>>& values)
+{
+    QList<QPair<QString, QString>> encoded;
+    encoded.reserve(values.size());
+    for (const auto& [name, value] : values)
+        encoded.append({name, quoteString(value)});
+    d_->write(encoded);
 }
 
 void Registry::WriteInteger(const QString& name, quint32 value)
 {
-    d_->write(name, QStringLiteral("dword:%1").arg(value, 8, 16, QLatin1Char('0')));
+    d_->write({{name, QStringLiteral("dword:%1").arg(value, 8, 16, QLatin1Char('0'))}});
 }
 
 quint32 Registry::ReadInteger(const QString& name) const

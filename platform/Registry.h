@@ -4,16 +4,19 @@
 //   name=dword:0000002a  32-bit number
 //   name=hex:01,02       binary
 // The store lives at /etc/morvane/registry.ini unless MORVANE_REGISTRY names
-// another file (never in a copy elevated through pkexec). Writes replace the
-// file atomically, keeping its owner, group and mode less any bits for
-// others, and never through a symbolic link.
+// another file (tests, the demo). On a till it is root's and only the account
+// store's writer (a program of its own, started through pkexec) changes it;
+// this class writes it where the process may (root, or the store's owner).
+// Writes replace the file atomically, keeping its owner, group and mode less
+// any bits for others, and never through a symbolic link.
 #pragma once
 
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 #include <memory>
-#include <sys/types.h>
 #include <stdexcept>
 
 namespace platform {
@@ -27,13 +30,8 @@ public:
 
 class Registry {
 public:
-    // Path of the store file: $MORVANE_REGISTRY or the machine's store. An
-    // elevated copy always gets the machine's store: the caller's
-    // environment must not choose where root writes.
+    // Path of the store file: $MORVANE_REGISTRY or the machine's store.
     static QString StorePath();
-    // The machine's store, /etc/morvane/registry.ini unless a test moved it.
-    static QString MachineStorePath();
-    static void SetMachineStorePath(const QString& path);
 
     explicit Registry(const QString& storePath = StorePath());
     ~Registry();
@@ -43,10 +41,6 @@ public:
     // Opens a key for reading and writing; creates it when canCreate.
     // Fails (false) without write access to the store when writing is needed.
     bool OpenKey(const QString& key, bool canCreate);
-    // A store this object creates gets `group` and mode 0640 (else the
-    // process's group and 0600): how the till's account reads a store
-    // that only root may change.
-    void SetNewStoreGroup(gid_t group);
     // Opens a key for reading only; never creates it. False when missing or
     // when the store cannot be read by this user.
     bool OpenKeyReadOnly(const QString& key);
@@ -60,6 +54,8 @@ public:
     // Raises RegistryError when the key is read-only, the value cannot be
     // written, or the store cannot be saved.
     void WriteString(const QString& name, const QString& value);
+    // Several text values (name, value) in one atomic replace of the store.
+    void WriteStrings(const QList<QPair<QString, QString>>& values);
     void WriteInteger(const QString& name, quint32 value);
     quint32 ReadInteger(const QString& name) const; // raises when missing or not a number value
 

@@ -2,9 +2,7 @@
 
 #include "app/MenuProgram.h"
 #include "menu/Tf_0.h"
-#include "settings/Tf_5_1.h"
 
-#include "platform/Elevation.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
@@ -39,26 +37,8 @@ bool ClaimMenuInstance(platform::SingleInstance& instance)
     return true;
 }
 
-MenuStartOptions MenuStartOptionsFromArguments(const QStringList& arguments)
-{
-    MenuStartOptions options;
-    options.elevated = arguments.mid(1).contains(Tf_5_1::kElevatedArgument);
-    return options;
-}
-
 int WinMain(QApplication& app, const MenuStartOptions& options)
 {
-    if (options.elevated && platform::Elevation::IsElevatedCopy()) {
-        Guarded([&] {
-            MenuProgram program(options.programFolder);
-            QObject::connect(program.f_5_1, &Tf_5_1::AccountSessionEnded, &app, &QCoreApplication::quit,
-                Qt::QueuedConnection);
-            program.f_5_1->ServeAccountSession();
-            app.exec();
-        });
-        return 0;
-    }
-
     platform::SingleInstance instance(QStringLiteral("Tazunadeck"), options.instanceFolder);
     if (!ClaimMenuInstance(instance))
         return 0;

@@ -9,5 +9,6 @@ int main(int argc, char** argv)
     // The menu quits only when its main window closes, not when a customer
     // display or the amount entry is the last window left.
     app.setQuitOnLastWindowClosed(false);
-    return WinMain(app, MenuStartOptionsFromArguments(app.arguments()));
+    // The menu takes no argument of its own.
+    return WinMain(app);
 }

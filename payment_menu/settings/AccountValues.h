@@ -5,9 +5,9 @@
 
 #include <QString>
 
-#include <functional>
+#include <QByteArray>
 
-#include "platform/Elevation.h"
+#include <functional>
 
 namespace platform {
 class Registry;
@@ -39,8 +39,8 @@ QString NewTerminalKey();
 
 // Opens (creating) the key and writes fa, fi, ca, cs, am, then ag (a new
 // terminal key only when it is empty, else written back unchanged), then ap
-// and ac. Raises platform::RegistryError at the first value that cannot be
-// written; the ones before it stay written.
+// and ac, all in one replace of the store. Raises platform::RegistryError
+// when they cannot be written; the store then holds none of them.
 void WriteAccountValues(platform::Registry& registry, const AccountValues& values,
     const std::function<QString()>& newTerminalKey = NewTerminalKey);
 
@@ -48,9 +48,10 @@ void WriteAccountValues(platform::Registry& registry, const AccountValues& value
 // asks for (the store's owner, or root).
 bool MayWriteAccountValues(const QString& storePath);
 
-// After a write by a copy elevated for `requester`: the store is root's
-// (a store the requester owned from an earlier handover goes back to root,
-// group the requester's primary group, mode 0640), nothing for others, and
-// no group write for a group the requester is in. A link at the path is
-// refused. False when that could not be done.
-bool KeepStoreFromRequester(const QString& storePath, const platform::Elevation::Requester& requester);
+// What the account store's writer reads on its standard input: the values
+// as lines "name=value" in UTF-8, in the order fa, fi, ca, cs, am, ap, ac.
+QByteArray AccountWriterInput(const AccountValues& values);
+
+// Whether a value can travel as one line and be stored: no control
+// character (the writer refuses them).
+bool HasControlCharacter(const QString& text);

@@ -469,10 +469,6 @@ void Tf_5_1::CloseTouchKeyboard()
 
 void Tf_5_1::Button4Click()
 {
-    if (accountSession_) {
-        EndAccountSession();
-        return;
-    }
     if (!SaveSettings(true))
         return;
     Tf_0* menu = program_.f_0;

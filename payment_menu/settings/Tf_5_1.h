@@ -4,6 +4,8 @@
 // saves and returns to the menu.
 #pragma once
 
+#include "settings/AccountStoreWriter.h"
+
 #include "platform/Text.h"
 
 #include <QString>
@@ -33,22 +35,12 @@ public:
     // administrator state on the account panel.
     void LoadAccountValues();
 
-    // Whether this process may write the account values; the platform's
-    // answer by default.
+    // Whether this process may write the account values itself (else the
+    // account store's writer does, through pkexec); the platform's answer
+    // by default.
     void SetAdministratorTest(std::function<bool()> test) { isAdministrator_ = std::move(test); }
-    // The elevated copy's screen: the account panel alone, shown at once.
-    // Root does as little as it can here: no other tab, no communication
-    // test, no touch keyboard, and "戻る" writes nothing and ends the copy
-    // (AccountSessionEnded); the first copy then shows its own screen again.
-    void ServeAccountSession();
     // Opens the on-screen keyboard; the platform's by default.
     void SetTouchKeyboard(std::function<void()> open) { openTouchKeyboard_ = std::move(open); }
-
-    // The argument the elevated copy is started with.
-    static inline const QString kElevatedArgument = QStringLiteral("/elevated");
-
-signals:
-    void AccountSessionEnded();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -85,10 +77,8 @@ private:
     void Button1Click();
     void Button2Click();
     void Button3Click();
-    void RestartElevated();
-    void ElevatedRestartEnded();
-    void EndAccountSession();
-    QWidget* AccountTab() const;
+    void WriteThroughAccountWriter(const AccountValues& values);
+    void AccountWriterFinished(AccountStoreWriter::Outcome outcome, const QString& reason);
     void SetStartupEntry(const QString& shortcutName, const QString& targetFile, const QString& doneMessage);
     bool RemoveStartupEntries();
 
@@ -147,6 +137,6 @@ private:
     platform::Text::FileEncoding footerEncoding_ = platform::Text::FileEncoding::Cp932;
 
     std::function<bool()> isAdministrator_;
-    bool accountSession_ = false;
+    AccountStoreWriter* accountWriter_ = nullptr;
     std::function<void()> openTouchKeyboard_;
 };

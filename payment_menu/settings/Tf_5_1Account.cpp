@@ -1,15 +1,14 @@
 // The machine-wide side of the settings screen: the account values in the
-// registry store, the elevated restart, and the start-up entries.
+// registry store (written by the account store's writer when this process
+// may not write the store itself), and the start-up entries.
 #include "settings/Tf_5_1.h"
 
 #include "app/MenuProgram.h"
-#include "menu/Tf_0.h"
 #include "settings/AccountValues.h"
 #include "settings/CoinvaneIni.h"
 #include "settings/SalesInstallDir.h"
 #include "settings/SavableFields.h"
 
-#include "platform/Elevation.h"
 #include "platform/Registry.h"
 #include "platform/RegistryStoreEncoding.h"
 #include "platform/Shell.h"
@@ -18,26 +17,37 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QTabWidget>
 
 namespace {
 
 const QString kAdministratorNotice = QStringLiteral("※管理者権限で実行中です。");
-const QString kElevationNotice = QStringLiteral(
-    "※決済設定を更新するには管理者権限でのアプリ起動が必要です。\n"
-    "「管理者権限でメニューを再起動」ボタンを押下するとユーザアカウント制御ダイアログが立ち上がります。\n"
-    "「はい」選択でメニューが管理者権限で再起動します。");
+const QString kAuthenticationNotice = QStringLiteral(
+    "※決済設定を更新するには管理者の認証が必要です。\n"
+    "「管理者の認証で更新」ボタンを押下すると管理者のパスワードを入力する画面が表示されます。\n"
+    "認証されると決済設定が更新されます（メニューは再起動しません）。");
 const QString kUpdateCaption = QStringLiteral("更新");
-const QString kRestartCaption = QStringLiteral("管理者権限でメニューを再起動");
+const QString kAuthenticatedUpdateCaption = QStringLiteral("管理者の認証で更新");
 
-const QString kNoLauncherMessage = QStringLiteral("管理者権限でメニューを再起動できません。\npkexecがインストールされていません。");
-const QString kNoPolicyMessage = QStringLiteral(
-    "管理者権限でメニューを再起動できません。\nメニューの認証ポリシー(jp.morvane.tazunadeck.policy)がインストールされていません。");
+const QString kNotUpdated = QStringLiteral("決済設定は更新していません。");
+const QString kNotSaved = QStringLiteral("決済設定を保存できませんでした。");
 
 const QString kSalesShortcut = QStringLiteral("Tazuna.lnk");
 const QString kMenuShortcut = QStringLiteral("Tazunaメニュー.lnk");
+
+// The first field whose text the store cannot hold as typed: a character
+// its encoding lacks, or a control character, which no value may carry.
+QString FieldTheStoreCannotHold(const QList<SavedField>& fields)
+{
+    const QString unencodable =
+        FieldThatCannotBeSaved(fields, platform::RegistryStoreEncoding(platform::Registry::StorePath()));
+    if (!unencodable.isEmpty())
+        return unencodable;
+    for (const SavedField& field : fields)
+        if (HasControlCharacter(field.text))
+            return field.caption;
+    return QString();
+}
 
 } // namespace
 
@@ -62,135 +72,90 @@ void Tf_5_1::LoadAccountValues()
         qWarning("%s", e.what());
     }
 
+    // The till's account reads the values anyway (through the store's
+    // group); writing them is what takes an administrator.
     const bool administrator = isAdministrator_ && isAdministrator_();
-    bitcoinNotice->setText(administrator ? kAdministratorNotice : kElevationNotice);
-    Button6->setText(administrator ? kUpdateCaption : kRestartCaption);
-    for (QLineEdit* edit : {BfApiKey, BfShopId, CcApiKey, CcSecretKey, AliMid, AliPass, AliPass2})
-        edit->setEnabled(administrator);
+    bitcoinNotice->setText(administrator ? kAdministratorNotice : kAuthenticationNotice);
+    Button6->setText(administrator ? kUpdateCaption : kAuthenticatedUpdateCaption);
 }
 
 void Tf_5_1::Button6Click()
 {
-    if (!(isAdministrator_ && isAdministrator_())) {
-        RestartElevated();
+    if (accountWriter_ && accountWriter_->IsRunning())
         return;
-    }
     // Nothing of the update is written unless the store holds every value.
-    const QString unstorable = FieldThatCannotBeSaved({FieldOf(BfApiKey), FieldOf(BfShopId), FieldOf(CcApiKey),
-        FieldOf(CcSecretKey), FieldOf(AliMid), FieldOf(AliPass), FieldOf(AliPass2)},
-        platform::RegistryStoreEncoding(platform::Registry::StorePath()));
+    const QString unstorable = FieldTheStoreCannotHold({FieldOf(BfApiKey), FieldOf(BfShopId), FieldOf(CcApiKey),
+        FieldOf(CcSecretKey), FieldOf(AliMid), FieldOf(AliPass), FieldOf(AliPass2)});
     if (!unstorable.isEmpty()) {
-        ShowPopupMessage(CannotBeSavedMessage(unstorable, QStringLiteral("決済設定は更新していません。")));
+        ShowPopupMessage(CannotBeSavedMessage(unstorable, kNotUpdated));
+        return;
+    }
+    // Coinvane.ini is the till's own file in its program folder.
+    if (!EnsureCoinvaneIni(program_.ProgramFolder())) {
+        ShowPopupMessage(QStringLiteral("%1を保存できませんでした。%2").arg(kCoinvaneIniFile, kNotUpdated));
         return;
     }
 
-    const auto requester = platform::Elevation::ElevatedRequester();
-    if (platform::Elevation::IsElevatedCopy() && !requester) {
-        // Whose files these would be is unknown: root writes nothing for them.
-        qWarning("the user who asked for the elevated copy is unknown");
-        ShowPopupMessage(QStringLiteral("決済設定を保存できませんでした。\nUACを無効にするか、管理者権限で実行してください。"));
-        return;
-    }
-    // Coinvane.ini lies in the program folder, which the till's account
-    // writes: the elevated copy writes it as that account, so the file stays
-    // theirs and no link they put there leads root anywhere.
-    const auto ensureCoinvaneIni = [this] { return EnsureCoinvaneIni(program_.ProgramFolder()); };
-    if (!(requester ? platform::Elevation::RunAsRequester(*requester, ensureCoinvaneIni) : ensureCoinvaneIni())) {
-        ShowPopupMessage(QStringLiteral("%1を保存できませんでした。決済設定は更新していません。").arg(kCoinvaneIniFile));
-        return;
-    }
-
-    const QString store = platform::Registry::StorePath();
-    platform::Registry registry(store);
-    // The payment library reads the store as the till's account: through its
-    // group, never with the right to change it.
-    if (requester)
-        registry.SetNewStoreGroup(requester->gid);
     const AccountValues values{BfApiKey->text(), BfShopId->text(), CcApiKey->text(), CcSecretKey->text(),
         AliMid->text(), AliPass->text(), AliPass2->text()};
-    bool written = true;
+    if (!(isAdministrator_ && isAdministrator_())) {
+        WriteThroughAccountWriter(values);
+        return;
+    }
+    platform::Registry registry;
     try {
         WriteAccountValues(registry, values);
     } catch (const platform::RegistryError& e) {
         qWarning("%s", e.what()); // names the value and the store, never a value
-        written = false;
+        ShowPopupMessage(kNotSaved + QStringLiteral("\nUACを無効にするか、管理者権限で実行してください。"));
+        return;
     }
-    if (requester && written && !KeepStoreFromRequester(store, *requester)) {
-        qWarning("the registry store could not be kept from the till's account");
-        written = false;
+    ShowPopupMessage(QStringLiteral("決済設定を更新しました。"));
+}
+
+void Tf_5_1::WriteThroughAccountWriter(const AccountValues& values)
+{
+    if (!accountWriter_) {
+        accountWriter_ = new AccountStoreWriter(this);
+        connect(accountWriter_, &AccountStoreWriter::Finished, this, &Tf_5_1::AccountWriterFinished);
     }
-    if (written)
+    const QString cannot = QStringLiteral("決済設定を更新できません。\n");
+    switch (accountWriter_->Write(values)) {
+    case AccountStoreWriter::Start::Started:
+        // One update at a time; the button comes back when the writer ends.
+        Button6->setEnabled(false);
+        return;
+    case AccountStoreWriter::Start::NoLauncher:
+        ShowPopupMessage(cannot + QStringLiteral("pkexecがインストールされていません。"));
+        return;
+    case AccountStoreWriter::Start::NoPolicy:
+        ShowPopupMessage(cannot + QStringLiteral("決済設定の認証ポリシー(jp.morvane.tazunadeck.policy)がインストールされていません。"));
+        return;
+    case AccountStoreWriter::Start::NoProgram:
+        ShowPopupMessage(cannot + QStringLiteral("決済設定の書き込みプログラム(%1)がインストールされていません。")
+                                      .arg(AccountStoreWriter::ProgramPath()));
+        return;
+    case AccountStoreWriter::Start::NotStarted:
+        ShowPopupMessage(cannot + QStringLiteral("pkexecを起動できませんでした。"));
+        return;
+    }
+}
+
+void Tf_5_1::AccountWriterFinished(AccountStoreWriter::Outcome outcome, const QString& reason)
+{
+    Button6->setEnabled(true);
+    switch (outcome) {
+    case AccountStoreWriter::Outcome::Written:
+        // The panel shows what the store now holds.
+        LoadAccountValues();
         ShowPopupMessage(QStringLiteral("決済設定を更新しました。"));
-    else
-        ShowPopupMessage(QStringLiteral("決済設定を保存できませんでした。\nUACを無効にするか、管理者権限で実行してください。"));
-}
-
-void Tf_5_1::RestartElevated()
-{
-    const QString program = program_.FilePath(QStringLiteral("Tazunadeck.exe"));
-    switch (platform::Elevation::CheckRestart(program)) {
-    case platform::Elevation::RestartCheck::NoLauncher:
-        ShowPopupMessage(kNoLauncherMessage);
         return;
-    case platform::Elevation::RestartCheck::NoPolicy:
-        ShowPopupMessage(kNoPolicyMessage);
-        return;
-    case platform::Elevation::RestartCheck::Ready:
-        break;
-    }
-    // pkexec must stay this process's child: it refuses a caller whose
-    // parent has gone and ends its child when its parent dies. This copy
-    // keeps the single-instance name, hidden, until pkexec has ended.
-    QProcess* elevated = platform::Elevation::StartElevated(program, {kElevatedArgument}, this);
-    if (!elevated) {
-        ShowPopupMessage(QStringLiteral("管理者権限でメニューを再起動できませんでした。"));
+    case AccountStoreWriter::Outcome::Declined:
+        return; // the administrator said no; nothing was written
+    case AccountStoreWriter::Outcome::Refused:
+        ShowPopupMessage(kNotSaved + QLatin1Char('\n') + reason);
         return;
     }
-    connect(elevated, &QProcess::finished, this, [this, elevated] {
-        elevated->deleteLater();
-        ElevatedRestartEnded();
-    });
-    CloseTouchKeyboard();
-    hide();
-    program_.f_0->hide();
-}
-
-void Tf_5_1::ElevatedRestartEnded()
-{
-    // Declined or done, the menu comes back with the screen reloaded: the
-    // account values as the elevated copy left them.
-    program_.f_0->show();
-    show();
-    raise();
-    activateWindow();
-    TabControl1->setCurrentWidget(AccountTab());
-}
-
-void Tf_5_1::ServeAccountSession()
-{
-    accountSession_ = true;
-    // A program named in the till's settings file, or a library from the
-    // program folder, is never started by root.
-    openTouchKeyboard_ = nullptr;
-    Button9->hide();
-    QWidget* account = AccountTab();
-    for (int i = 0; i < TabControl1->count(); ++i)
-        TabControl1->setTabVisible(i, TabControl1->widget(i) == account);
-    show();
-    TabControl1->setCurrentWidget(account);
-    raise();
-    activateWindow();
-}
-
-void Tf_5_1::EndAccountSession()
-{
-    close();
-    emit AccountSessionEnded();
-}
-
-QWidget* Tf_5_1::AccountTab() const
-{
-    return TabControl1->findChild<QWidget*>(QStringLiteral("TabItemAccount"));
 }
 
 bool Tf_5_1::RemoveStartupEntries()

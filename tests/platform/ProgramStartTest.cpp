@@ -1,5 +1,5 @@
-// Starting other programs: the shell stand-in, the elevated restart and the
-// touch keyboard, each against the probe program recording what it was given.
+// Starting other programs: the shell stand-in, a program started through
+// pkexec and the touch keyboard, each against the probe program recording what it was given.
 #include "ProbeSupport.h"
 #include "StandInPkexec.h"
 
@@ -18,9 +18,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <pwd.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -74,136 +71,77 @@ TEST(Elevation, AdministratorMeansEffectiveRoot)
     EXPECT_EQ(platform::Elevation::IsAdministrator(), geteuid() == 0);
 }
 
-TEST(Elevation, LauncherIsGivenTheProgramAndItsArgumentsOnly)
-{
-    // Whatever the caller's environment holds, nothing of it travels: no
-    // env, no store path, and a folder holding "=" stays a path.
-    qputenv("MORVANE_REGISTRY", "/tmp/planted/registry.ini");
-    qputenv("DISPLAY", ":7");
-    const QStringList arguments{"/elevated"};
-    for (const QString& program : {QStringLiteral("/opt/tazuna/Tazunadeck.exe"), QStringLiteral("/opt/a=b/Tazunadeck"),
-             QStringLiteral("Tazunadeck.exe")}) {
-        const QStringList command = platform::Elevation::RestartCommand(program, arguments);
-        EXPECT_EQ(command, QStringList{QFileInfo(platform::Shell::ProgramPath(program)).absoluteFilePath()} + arguments)
-            << program.toStdString();
-    }
-    qunsetenv("MORVANE_REGISTRY");
-    qunsetenv("DISPLAY");
-}
-
-TEST(Elevation, RestartNeedsTheLauncherAndAPolicyThatNamesTheProgramAndKeepsItsDisplay)
+TEST(Elevation, LaunchNeedsTheLauncherAPolicyThatNamesTheProgramAndTheProgram)
 {
     QTemporaryDir policies;
-    const QString program = QCoreApplication::applicationDirPath() + "/Tazunadeck";
+    const QString program = ProbeProgram();
     const auto policy = [&](const QByteArray& text) {
         QFile file(policies.filePath("jp.example.policy"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text);
     };
-    const QByteArray names = "<annotate key=\"org.freedesktop.policykit.exec.path\">" + program.toUtf8() + "</annotate>\n";
-    const QByteArray keepsDisplay = "<annotate key=\"org.freedesktop.policykit.exec.allow_gui\">true</annotate>\n";
-    using platform::Elevation::RestartCheck;
+    const auto names = [](const QString& path) {
+        return "<annotate key=\"org.freedesktop.policykit.exec.path\">" + path.toUtf8() + "</annotate>\n";
+    };
+    using platform::Elevation::LaunchCheck;
     const QString launcher = ProbeProgram();
+    const QString missing = policies.filePath("missing");
 
-    EXPECT_EQ(platform::Elevation::CheckRestart("Tazunadeck.exe", QString(), policies.path()), RestartCheck::NoLauncher);
-    EXPECT_EQ(platform::Elevation::CheckRestart("Tazunadeck.exe", policies.filePath("pkexec"), policies.path()),
-        RestartCheck::NoLauncher);
-    EXPECT_EQ(platform::Elevation::CheckRestart("Tazunadeck.exe", launcher, policies.path()), RestartCheck::NoPolicy);
-    policy(names);
-    EXPECT_EQ(platform::Elevation::CheckRestart("Tazunadeck.exe", launcher, policies.path()), RestartCheck::NoPolicy);
-    policy("<annotate key=\"org.freedesktop.policykit.exec.path\">/opt/other/Tazunadeck</annotate>\n" + keepsDisplay);
-    EXPECT_EQ(platform::Elevation::CheckRestart("Tazunadeck.exe", launcher, policies.path()), RestartCheck::NoPolicy);
-    policy(names + keepsDisplay);
-    EXPECT_EQ(platform::Elevation::CheckRestart("Tazunadeck.exe", launcher, policies.path()), RestartCheck::Ready);
+    const struct {
+        QString launcher;
+        QByteArray policy; // empty: no policy file
+        QString program;
+        LaunchCheck expected;
+    } cases[] = {
+        {QString(), names(program), program, LaunchCheck::NoLauncher},
+        {policies.filePath("pkexec"), names(program), program, LaunchCheck::NoLauncher},
+        {launcher, QByteArray(), program, LaunchCheck::NoPolicy},
+        {launcher, names(QStringLiteral("/opt/other/writer")), program, LaunchCheck::NoPolicy},
+        {launcher, names(program + QStringLiteral("-x")), program, LaunchCheck::NoPolicy},
+        {launcher, names(missing), missing, LaunchCheck::NoProgram},
+        {launcher, names(program), program, LaunchCheck::Ready},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(policies.filePath("jp.example.policy"));
+        if (!c.policy.isEmpty())
+            policy(c.policy);
+        EXPECT_EQ(platform::Elevation::CheckLaunch(c.program, c.launcher, policies.path()), c.expected)
+            << c.launcher.toStdString() << " " << c.policy.toStdString();
+    }
 }
 
-TEST(Elevation, LauncherRunsAsAChildOfTheCallerThatWaitsForIt)
+TEST(Elevation, LauncherRunsTheProgramAloneAsAChildWithItsInputAndOutputPiped)
 {
     SKIP_WHEN_STARTING_PROCESSES_UNDER_TSAN();
-    StandInPkexec pkexec{QString()};
-    QObject owner;
-    QProcess* launcher = platform::Elevation::StartElevated("Tazunadeck.exe", {"/elevated"}, &owner);
-    ASSERT_NE(launcher, nullptr);
-    EXPECT_EQ(launcher->parent(), &owner);
-    ASSERT_TRUE(launcher->waitForFinished(20000));
-    // A stand-in that, like pkexec, refuses an orphaned caller: it ran, and
-    // its parent was this process.
-    EXPECT_EQ(launcher->exitCode(), 0);
-    ASSERT_TRUE(pkexec.AwaitRecord());
-    EXPECT_EQ(pkexec.Parent(), ::getpid());
-    EXPECT_EQ(pkexec.Arguments(), (QStringList{QCoreApplication::applicationDirPath() + "/Tazunadeck", "/elevated"}));
-}
+    const auto run = [](const QString& program, const QByteArray& input) {
+        QObject owner;
+        QProcess* launched = platform::Elevation::StartElevated(program, &owner);
+        if (!launched)
+            return QByteArray("<not started>");
+        EXPECT_EQ(launched->parent(), &owner);
+        launched->write(input);
+        launched->closeWriteChannel();
+        EXPECT_TRUE(launched->waitForFinished(20000));
+        EXPECT_EQ(launched->exitCode(), 0);
+        return launched->readAllStandardOutput();
+    };
 
-TEST(Elevation, StandInRefusesACallerWhoseParentIsGone)
-{
-    SKIP_WHEN_STARTING_PROCESSES_UNDER_TSAN();
-    // What the old detached start did: the launcher's parent ends at once.
-    // This test adopts the orphan itself (a machine may have a subreaper of
-    // its own instead of PID 1), so the stand-in sees its parent gone the
-    // same way everywhere.
-    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    StandInPkexec pkexec{QString()};
-    pkexec.TreatAsInit(::getpid());
-    pkexec.Hold();
-    EXPECT_TRUE(QProcess::startDetached(StandInPkexec::Script(), {"/opt/tazuna/Tazunadeck"}));
-    EXPECT_TRUE(pkexec.AwaitRefusal());
-    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
-}
+    const QString cat = QStringLiteral("/bin/cat");
+    StandInPkexec forCat(cat);
+    EXPECT_EQ(run(cat, "the values\n"), QByteArray("the values\n"));
+    // The program's path and nothing else on the command line.
+    ASSERT_TRUE(forCat.AwaitRecord());
+    EXPECT_EQ(forCat.Parent(), ::getpid());
+    EXPECT_EQ(forCat.Arguments(), QStringList{cat});
 
-TEST(Elevation, ElevatedCopyTakesNoPlaceFromItsCallersEnvironment)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only root plays the copy that pkexec starts";
+    // The caller's environment stays with the caller.
+    const QString env = QStringLiteral("/usr/bin/env");
+    StandInPkexec forEnv(env);
     qputenv("MORVANE_REGISTRY", "/tmp/planted/registry.ini");
-    qputenv("TAZUNADECK_PKEXEC", QFile::encodeName(ProbeProgram()));
-    qputenv("TAZUNADECK_POLKIT_ACTIONS", "/tmp/planted");
-    EXPECT_EQ(platform::Registry::StorePath(), "/tmp/planted/registry.ini");
-    EXPECT_EQ(platform::Elevation::PolicyFolder(), "/tmp/planted");
-    EXPECT_FALSE(platform::Elevation::IsElevatedCopy());
-
-    qputenv("PKEXEC_UID", "65534");
-    EXPECT_TRUE(platform::Elevation::IsElevatedCopy());
-    EXPECT_EQ(platform::Registry::StorePath(), platform::Registry::MachineStorePath());
-    EXPECT_EQ(platform::Elevation::PolicyFolder(), platform::Elevation::kPolicyFolder);
-    EXPECT_NE(platform::Elevation::LauncherPath(), ProbeProgram());
-    const auto requester = platform::Elevation::ElevatedRequester();
-    ASSERT_TRUE(requester.has_value());
-    EXPECT_EQ(requester->uid, uid_t(65534));
-    EXPECT_EQ(requester->gid, ::getpwuid(65534)->pw_gid);
-
-    for (const char* name : {"PKEXEC_UID", "MORVANE_REGISTRY", "TAZUNADECK_PKEXEC", "TAZUNADECK_POLKIT_ACTIONS"})
-        qunsetenv(name);
-}
-
-TEST(Elevation, WorkForTheRequesterRunsWithTheirRightsAndRootComesBack)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only root can act for another user";
-    const passwd* nobody = ::getpwuid(65534);
-    ASSERT_NE(nobody, nullptr);
-    const platform::Elevation::Requester requester{nobody->pw_uid, nobody->pw_gid, QString::fromLocal8Bit(nobody->pw_name)};
-    QTemporaryDir dir;
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
-    const QString theirs = dir.filePath("Coinvane.ini");
-    const QString roots = dir.filePath("roots.txt");
-    ASSERT_TRUE(platform::WriteFileAtomically(roots, "root's"));
-    ASSERT_EQ(::chmod(QFile::encodeName(roots).constData(), 0644), 0);
-
-    bool rootsRefused = false;
-    EXPECT_TRUE(platform::Elevation::RunAsRequester(requester, [&] {
-        rootsRefused = !platform::WriteFileAtomically(roots, "changed");
-        return platform::WriteFileAtomically(theirs, "[cc]\r\n");
-    }));
-    EXPECT_TRUE(rootsRefused);
-    EXPECT_EQ(::geteuid(), 0u);
-    EXPECT_EQ(::getegid(), 0u);
-    struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(theirs).constData(), &st), 0);
-    EXPECT_EQ(st.st_uid, requester.uid);
-    EXPECT_EQ(st.st_gid, requester.gid);
-    QFile check(roots);
-    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
-    EXPECT_EQ(check.readAll(), "root's");
+    const QByteArray environment = run(env, QByteArray());
+    qunsetenv("MORVANE_REGISTRY");
+    EXPECT_TRUE(environment.contains("PKEXEC_UID=" + QByteArray::number(::getuid()) + "\n")) << environment.constData();
+    EXPECT_FALSE(environment.contains("MORVANE_REGISTRY")) << environment.constData();
 }
 
 TEST(TouchKeyboard, ResolvesTheConfiguredProgramElseTheDefaultOnPath)

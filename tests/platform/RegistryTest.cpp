@@ -193,18 +193,17 @@ TEST_F(RegistryTest, StoreForTheTillIsReadableThroughItsGroupAndNeverWritableByI
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to make a store for another account and to become that account";
-    // The till's account here: nobody, primary group nogroup (65534).
+    // The till's account here: nobody, primary group nogroup (65534). The
+    // store is root's with the till's group, as the account store's writer
+    // leaves it.
     const gid_t tillGroup = 65534;
     ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
     Registry admin(store());
-    admin.SetNewStoreGroup(tillGroup);
     ASSERT_TRUE(admin.OpenKey(kAccountKey, true));
     admin.WriteString("am", "M0001");
+    ASSERT_EQ(::chown(QFile::encodeName(store()).constData(), 0, tillGroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(store()).constData(), 0640), 0);
     struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(store()).constData(), &st), 0);
-    EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(st.st_gid, tillGroup);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
 
     // Replaced again: owner, group and mode stay.
     admin.WriteString("ap", "secret");

@@ -5,10 +5,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const char* const kVariables[] = {"TAZUNADECK_PKEXEC", "TAZUNADECK_POLKIT_ACTIONS", "FAKE_PKEXEC_RECORD",
-    "FAKE_PKEXEC_HOLD", "FAKE_PKEXEC_INIT_PID"};
+    "FAKE_PKEXEC_EXIT"};
 
 } // namespace
 
@@ -16,23 +19,28 @@ StandInPkexec::StandInPkexec(const QString& program)
 {
     for (const char* name : kVariables)
         saved_.insert(name, qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray());
-    QDir().mkpath(dir_.filePath(QStringLiteral("actions")));
+    QDir().mkpath(PolicyFolder());
     if (!program.isEmpty()) {
-        QFile policy(dir_.filePath(QStringLiteral("actions/jp.morvane.tazunadeck.policy")));
+        QFile policy(PolicyFolder() + QStringLiteral("/jp.morvane.tazunadeck.policy"));
         if (policy.open(QIODevice::WriteOnly))
             policy.write("<annotate key=\"org.freedesktop.policykit.exec.path\">" + program.toHtmlEscaped().toUtf8()
-                + "</annotate>\n<annotate key=\"org.freedesktop.policykit.exec.allow_gui\">true</annotate>\n");
+                + "</annotate>\n");
     }
-    qputenv("TAZUNADECK_PKEXEC", QFile::encodeName(Script()));
-    qputenv("TAZUNADECK_POLKIT_ACTIONS", QFile::encodeName(dir_.filePath(QStringLiteral("actions"))));
-    qputenv("FAKE_PKEXEC_RECORD", QFile::encodeName(dir_.filePath(QStringLiteral("record"))));
-    qunsetenv("FAKE_PKEXEC_HOLD");
-    qunsetenv("FAKE_PKEXEC_INIT_PID");
+    QFile::copy(QStringLiteral(TEST_BIN_DIR "/fake_pkexec"), Path());
+    if (::geteuid() == 0) {
+        ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
+        ::chmod(QFile::encodeName(PolicyFolder()).constData(), 0755);
+        ::chown(QFile::encodeName(Path()).constData(), 0, 0);
+        ::chmod(QFile::encodeName(Path()).constData(), 04755);
+    }
+    qputenv("TAZUNADECK_PKEXEC", QFile::encodeName(Path()));
+    qputenv("TAZUNADECK_POLKIT_ACTIONS", QFile::encodeName(PolicyFolder()));
+    qputenv("FAKE_PKEXEC_RECORD", QFile::encodeName(RecordPath()));
+    qunsetenv("FAKE_PKEXEC_EXIT");
 }
 
 StandInPkexec::~StandInPkexec()
 {
-    Release();
     for (auto it = saved_.cbegin(); it != saved_.cend(); ++it) {
         if (it.value().isNull())
             qunsetenv(it.key().constData());
@@ -41,41 +49,35 @@ StandInPkexec::~StandInPkexec()
     }
 }
 
-QString StandInPkexec::Script()
+QString StandInPkexec::Path() const
 {
-    return QStringLiteral(TEST_SOURCE_DIR "/tests/fakes/fake_pkexec");
+    return dir_.filePath(QStringLiteral("pkexec"));
 }
 
-void StandInPkexec::Hold()
+QString StandInPkexec::PolicyFolder() const
 {
-    const QString hold = dir_.filePath(QStringLiteral("hold"));
-    QFile(hold).open(QIODevice::WriteOnly);
-    qputenv("FAKE_PKEXEC_HOLD", QFile::encodeName(hold));
+    return dir_.filePath(QStringLiteral("actions"));
 }
 
-void StandInPkexec::Release()
+QString StandInPkexec::RecordPath() const
 {
-    QFile::remove(dir_.filePath(QStringLiteral("hold")));
+    return dir_.filePath(QStringLiteral("record"));
 }
 
-void StandInPkexec::TreatAsInit(pid_t pid)
+bool StandInPkexec::IsSetUidRoot() const
 {
-    qputenv("FAKE_PKEXEC_INIT_PID", QByteArray::number(qint64(pid)));
+    struct stat st {};
+    return ::stat(QFile::encodeName(Path()).constData(), &st) == 0 && st.st_uid == 0 && (st.st_mode & S_ISUID);
 }
 
-bool StandInPkexec::AwaitRefusal()
+void StandInPkexec::Answer(int status)
 {
-    const QString refused = dir_.filePath(QStringLiteral("record.refused"));
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFile::exists(refused) && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return QFile::exists(refused);
+    qputenv("FAKE_PKEXEC_EXIT", QByteArray::number(status));
 }
 
 bool StandInPkexec::Recorded() const
 {
-    return QFile::exists(dir_.filePath(QStringLiteral("record")));
+    return QFile::exists(RecordPath());
 }
 
 bool StandInPkexec::AwaitRecord()
@@ -84,15 +86,18 @@ bool StandInPkexec::AwaitRecord()
     clock.start();
     while (!Recorded() && clock.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QFile record(dir_.filePath(QStringLiteral("record")));
+    QFile record(RecordPath());
     if (!record.open(QIODevice::ReadOnly))
         return false;
     parent_ = 0;
+    caller_ = uid_t(-1);
     arguments_.clear();
     environment_.clear();
     for (const QString& line : QString::fromUtf8(record.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
         if (line.startsWith(QLatin1String("ppid=")))
             parent_ = pid_t(line.mid(5).toLongLong());
+        else if (line.startsWith(QLatin1String("uid=")))
+            caller_ = uid_t(line.mid(4).toULongLong());
         else if (line.startsWith(QLatin1String("arg=")))
             arguments_ << line.mid(4);
         else if (line.startsWith(QLatin1String("env=")) && line.contains(u'='))

@@ -1,5 +1,8 @@
-// The stand-in pkexec (tests/fakes/fake_pkexec) put where the menu looks for
-// its launcher, with an installed policy for one program, for one test.
+// The stand-in pkexec (tests/fakes/fake_pkexec.c) put where the menu looks
+// for its launcher, with an installed policy for one program, for one test.
+// Under root it is installed setuid root, as the real one is, in a folder
+// every account can reach: an unprivileged caller gets its program run as
+// root.
 #pragma once
 
 #include <QMap>
@@ -17,23 +20,22 @@ public:
     StandInPkexec(const StandInPkexec&) = delete;
     StandInPkexec& operator=(const StandInPkexec&) = delete;
 
-    static QString Script();
+    QString Path() const;
+    QString PolicyFolder() const;
+    QString RecordPath() const;
+    // Whether the stand-in runs its program as root for any caller.
+    bool IsSetUidRoot() const;
 
-    // While held, the stand-in does not end: as pkexec while its program runs.
-    void Hold();
-    void Release();
-
-    // Orphans are adopted by `pid` here rather than by PID 1 (a test that is
-    // their subreaper): the stand-in takes that parent as gone.
-    void TreatAsInit(pid_t pid);
-    // Whether the stand-in refused its caller as orphaned (waits up to ~20 s).
-    bool AwaitRefusal();
+    // The administrator's answer to the prompt, instead of running the
+    // program: 126 dismissed, 127 not authorized.
+    void Answer(int status);
 
     // What the last start recorded; false when it never started (waits up to
     // ~20 s, serving the event loop meanwhile).
     bool AwaitRecord();
     bool Recorded() const;
     pid_t Parent() const { return parent_; }
+    uid_t Caller() const { return caller_; }
     const QStringList& Arguments() const { return arguments_; }
     const QMap<QString, QString>& Environment() const { return environment_; }
 
@@ -41,6 +43,7 @@ private:
     QTemporaryDir dir_;
     QMap<QByteArray, QByteArray> saved_;
     pid_t parent_ = 0;
+    uid_t caller_ = uid_t(-1);
     QStringList arguments_;
     QMap<QString, QString> environment_;
 };

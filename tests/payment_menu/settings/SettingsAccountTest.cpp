@@ -1,5 +1,6 @@
 // The account panel and the start-up tab: the registry store's account
-// values, the elevated restart, Coinvane.ini and the autostart entries.
+// values (written by the menu itself, or by the account store's writer
+// through pkexec), Coinvane.ini and the autostart entries.
 #include "SettingsFixture.h"
 #include "StandInPkexec.h"
 #include "Unprivileged.h"
@@ -7,7 +8,6 @@
 #include "settings/CoinvaneIni.h"
 #include "settings/SalesInstallDir.h"
 
-#include "platform/Elevation.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -16,8 +16,14 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <functional>
+#include <optional>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -61,6 +67,49 @@ protected:
         return st.st_mode & 07777;
     }
 };
+
+// The processes in the tree below `top` (itself included): their program
+// and effective user.
+struct ProcessInfo {
+    pid_t pid = 0;
+    QString program;
+    uid_t euid = 0;
+};
+
+QList<ProcessInfo> ProcessesBelow(pid_t top)
+{
+    QMap<pid_t, pid_t> parents;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toLongLong(&number));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and ")".
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            parents.insert(pid, pid_t(fields[1].toLongLong()));
+    }
+    QList<ProcessInfo> below;
+    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+        pid_t at = it.key();
+        while (at > 1 && at != top)
+            at = parents.value(at, 0);
+        if (at != top)
+            continue;
+        ProcessInfo info{it.key(), QFileInfo(QStringLiteral("/proc/%1/exe").arg(it.key())).symLinkTarget(), 0};
+        QFile status(QStringLiteral("/proc/%1/status").arg(it.key()));
+        // Gone meanwhile, or a zombie that runs nothing any more.
+        if (info.program.isEmpty() || !status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Uid:"))
+                info.euid = uid_t(line.simplified().split(' ').value(2).toULongLong());
+        below.append(info);
+    }
+    return below;
+}
 
 const char* const kCredentialEdits[] = {"BfApiKey", "BfShopId", "CcApiKey", "CcSecretKey", "AliMid", "AliPass",
     "AliPass2"};
@@ -145,232 +194,244 @@ TEST_F(SettingsAccountTest, ShowReadsTheStoreAndKeepsSecretsOutOfSight)
     EXPECT_EQ(Control<QLineEdit>("BfApiKey")->text(), QString());
 }
 
-TEST_F(SettingsAccountTest, WithoutTheRightTheMenuWaitsHiddenForPkexecAndComesBack)
-{
-    WriteStore(QStringLiteral("[SOFTWARE\\MORVANE\\MV]\nap=\"secret-pass\"\n"));
-    OpenSettings(false);
-    EXPECT_TRUE(LabelText("bitcoinNotice").startsWith(QStringLiteral("※決済設定を更新するには管理者権限でのアプリ起動が必要です。\n")));
-    EXPECT_EQ(LabelText("bitcoinNotice").count(u'\n'), 2);
-    EXPECT_EQ(Control<QPushButton>("Button6")->text(), QStringLiteral("管理者権限でメニューを再起動"));
-    for (const char* name : kCredentialEdits)
-        EXPECT_FALSE(Control(name)->isEnabled()) << name;
-
-    const QString program = QFileInfo(platform::Shell::ProgramPath(File("Tazunadeck.exe"))).absoluteFilePath();
-    StandInPkexec pkexec(program);
-    pkexec.Hold();
-    bool menuClosed = false;
-    QObject::connect(Menu(), &Tf_0::FormClosed, [&] { menuClosed = true; });
-    const QString storeBefore = StoreText();
-    ShowTab(2);
-    Control("Button6")->setFocus(Qt::TabFocusReason);
-    ui::Key(Qt::Key_Return);
-
-    // pkexec is this process's child, given the program and "/elevated"
-    // alone, while the menu waits hidden but alive.
-    ASSERT_TRUE(pkexec.AwaitRecord());
-    EXPECT_EQ(pkexec.Parent(), ::getpid());
-    EXPECT_EQ(pkexec.Arguments(), (QStringList{program, QStringLiteral("/elevated")}));
-    EXPECT_FALSE(Settings()->isVisible());
-    EXPECT_FALSE(Menu()->isVisible());
-    EXPECT_FALSE(menuClosed);
-
-    pkexec.Release();
-    QElapsedTimer clock;
-    clock.start();
-    while (!Settings()->isVisible() && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(Settings()->isVisible());
-    EXPECT_TRUE(Menu()->isVisible());
-    EXPECT_EQ(Control<QTabWidget>("TabControl1")->currentWidget()->objectName(), QStringLiteral("TabItemAccount"));
-    EXPECT_FALSE(menuClosed);
-    EXPECT_EQ(StoreText(), storeBefore);
-}
-
-TEST_F(SettingsAccountTest, RestartWithoutPkexecOrItsPolicyIsToldAndTheMenuStays)
-{
-    OpenSettings(false);
-    const QString program = QFileInfo(platform::Shell::ProgramPath(File("Tazunadeck.exe"))).absoluteFilePath();
-    const struct {
-        bool launcher;
-        bool policy;
-        QString popup;
-    } cases[] = {
-        {false, true, QStringLiteral("管理者権限でメニューを再起動できません。\npkexecがインストールされていません。")},
-        {true, false,
-            QStringLiteral("管理者権限でメニューを再起動できません。\nメニューの認証ポリシー(jp.morvane.tazunadeck.policy)がインストールされていません。")},
-    };
-    for (const auto& c : cases) {
-        StandInPkexec pkexec(c.policy ? program : QString());
-        std::unique_ptr<ScopedEnvironment> noLauncher;
-        if (!c.launcher)
-            noLauncher = std::make_unique<ScopedEnvironment>("TAZUNADECK_PKEXEC", QFile::encodeName(File("no-pkexec")));
-        Update();
-        EXPECT_EQ(SettingsPopup(), c.popup);
-        EXPECT_TRUE(Settings()->isVisible());
-        EXPECT_TRUE(Menu()->isVisible());
-        EXPECT_FALSE(pkexec.Recorded());
-        Click(Settings(), "ButtonPopupOk");
-    }
-}
-
-// The copy pkexec starts, played by this process as root for the till's
-// account "nobody" (uid 65534, group nogroup), over a program folder that
-// account owns and a machine store of the test's own.
-class ElevatedAccountSessionTest : public SettingsAccountTest {
+// Without the right to write the store, the screen hands the values to the
+// account store's writer through pkexec: played here by this process (root)
+// with the stand-in pkexec running the writer built for tests.
+class AccountWriterUpdateTest : public SettingsAccountTest {
 protected:
     void SetUp() override
     {
         SettingsAccountTest::SetUp();
         if (::geteuid() != 0)
-            GTEST_SKIP() << "needs root to play the elevated copy and to become the till's account";
-        const passwd* nobody = ::getpwuid(kTill);
-        ASSERT_NE(nobody, nullptr);
-        tillGroup_ = nobody->pw_gid;
-        for (const QString& folder : {folder_, machine_.path()})
-            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(folder_).constData(), kTill, tillGroup_), 0);
-        savedMachineStore_ = platform::Registry::MachineStorePath();
-        platform::Registry::SetMachineStorePath(MachineStore());
-        requester_ = std::make_unique<ScopedEnvironment>("PKEXEC_UID", QByteArray::number(kTill));
-        before_ = QDir(folder_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            GTEST_SKIP() << "the account store's writer runs as root";
+        writer_ = std::make_unique<ScopedEnvironment>("TAZUNADECK_ACCOUNT_WRITER", ACCOUNT_WRITER_FOR_TESTS);
+        testStore_ = std::make_unique<ScopedEnvironment>("TAZUNADECK_TEST_STORE", QFile::encodeName(StorePath()));
     }
 
     void TearDown() override
     {
-        requester_.reset();
-        if (!savedMachineStore_.isEmpty())
-            platform::Registry::SetMachineStorePath(savedMachineStore_);
+        testStore_.reset();
+        writer_.reset();
         SettingsAccountTest::TearDown();
     }
 
-    QString MachineStore() const { return machine_.filePath(QStringLiteral("etc/morvane/registry.ini")); }
-
-    // As the elevated copy starts: the account panel alone.
-    void ServeSession()
+    // Enter on the focused update button; true once the button is offered
+    // again (the writer has ended).
+    bool UpdateByKeys()
     {
-        program_ = std::make_unique<MenuProgram>(folder_);
-        Settings()->ServeAccountSession();
-        ASSERT_TRUE(Settings()->isVisible());
-        QApplication::setActiveWindow(Settings());
-    }
-
-    void UpdateByKeys(const QString& merchant)
-    {
-        Control<QLineEdit>("AliMid")->clear();
-        TypeInto("AliMid", merchant);
-        Control("Button6")->setFocus(Qt::TabFocusReason);
+        ShowTab(2);
+        auto* button = Control<QPushButton>("Button6");
+        button->setFocus(Qt::TabFocusReason);
         ui::Key(Qt::Key_Return);
+        QElapsedTimer clock;
+        clock.start();
+        do
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (!button->isEnabled() && clock.elapsed() < 20000);
+        return button->isEnabled();
     }
 
-    static struct stat StatOf(const QString& path)
-    {
-        struct stat st {};
-        ::lstat(QFile::encodeName(path).constData(), &st);
-        return st;
-    }
-
-    static constexpr uid_t kTill = 65534;
-    gid_t tillGroup_ = 0;
-    QString savedMachineStore_;
-    std::unique_ptr<ScopedEnvironment> requester_;
-    QStringList before_;
+    std::unique_ptr<ScopedEnvironment> writer_;
+    std::unique_ptr<ScopedEnvironment> testStore_;
 };
 
-TEST_F(ElevatedAccountSessionTest, UpdateLeavesTheStoreRootsAndTheTillItsFiles)
+TEST_F(AccountWriterUpdateTest, PanelOffersTheUpdateWithAPasswordPromptAndWritesThroughTheWriter)
 {
-    ServeSession();
-    auto* tabs = Control<QTabWidget>("TabControl1");
-    for (int i = 0; i < tabs->count(); ++i)
-        EXPECT_EQ(tabs->isTabVisible(i), tabs->widget(i)->objectName() == QStringLiteral("TabItemAccount")) << i;
-    EXPECT_EQ(tabs->currentWidget()->objectName(), QStringLiteral("TabItemAccount"));
-    EXPECT_FALSE(Control("Button9")->isVisible()); // no library of the program folder loaded as root
-    EXPECT_TRUE(Control("AliMid")->isEnabled());
+    WriteStore(QStringLiteral("[SOFTWARE\\MORVANE\\MV]\nap=\"secret-pass\"\n"));
+    OpenSettings(false);
+    EXPECT_EQ(LabelText("bitcoinNotice"),
+        QStringLiteral("※決済設定を更新するには管理者の認証が必要です。\n"
+                       "「管理者の認証で更新」ボタンを押下すると管理者のパスワードを入力する画面が表示されます。\n"
+                       "認証されると決済設定が更新されます（メニューは再起動しません）。"));
+    EXPECT_EQ(Control<QPushButton>("Button6")->text(), QStringLiteral("管理者の認証で更新"));
+    for (const char* name : kCredentialEdits)
+        EXPECT_TRUE(Control(name)->isEnabled()) << name;
+    EXPECT_EQ(Control<QLineEdit>("AliPass")->text(), QStringLiteral("secret-pass"));
 
-    UpdateByKeys(QStringLiteral("M-9"));
-    EXPECT_EQ(SettingsPopup(), QStringLiteral("決済設定を更新しました。"));
+    const QString writer = QString::fromUtf8(ACCOUNT_WRITER_FOR_TESTS);
+    const struct {
+        const char* what;
+        int answer; // the prompt's answer; 0: authenticated
+        std::function<void()> arrange;
+        QString popup; // empty: none
+        bool written;
+    } cases[] = {
+        {"dismissed prompt", 126, {}, QString(), false},
+        {"refused by pkexec", 127, {}, QStringLiteral("決済設定を保存できませんでした。\npkexecが終了コード127で終了しました。"),
+            false},
+        {"refused by the writer",
+            0,
+            [&] { ::chmod(QFile::encodeName(machine_.path()).constData(), 0777); },
+            QStringLiteral("決済設定を保存できませんでした。\nフォルダ ") + machine_.path()
+                + QStringLiteral(" がrootのものでないか、他のユーザーも書き込めるため、書き込みません。決済設定は変更していません。"),
+            false},
+        {"written", 0, [&] { ::chmod(QFile::encodeName(machine_.path()).constData(), 0700); },
+            QStringLiteral("決済設定を更新しました。"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandInPkexec pkexec(writer);
+        if (c.answer)
+            pkexec.Answer(c.answer);
+        if (c.arrange)
+            c.arrange();
+        const QByteArray before = ReadFile(StorePath());
+        Control<QLineEdit>("AliMid")->clear();
+        TypeInto("AliMid", QStringLiteral("M-5"));
+        ASSERT_TRUE(UpdateByKeys());
 
-    // The machine's store, whatever the caller's MORVANE_REGISTRY said.
-    EXPECT_FALSE(QFile::exists(StorePath()));
-    const struct stat store = StatOf(MachineStore());
-    EXPECT_EQ(store.st_uid, 0u);
-    EXPECT_EQ(store.st_gid, tillGroup_);
-    EXPECT_EQ(store.st_mode & 07777, mode_t(0640));
-    // Coinvane.ini was written as the till's account; nothing root-owned was
-    // left in its program folder.
-    for (const QString& name :
-        QDir(folder_).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (!before_.contains(name)) {
-            EXPECT_EQ(StatOf(QDir(folder_).filePath(name)).st_uid, kTill) << name.toStdString();
+        // The writer alone on pkexec's command line; the menu stays as it was.
+        ASSERT_TRUE(pkexec.AwaitRecord());
+        EXPECT_EQ(pkexec.Parent(), ::getpid());
+        EXPECT_EQ(pkexec.Arguments(), QStringList{writer});
+        EXPECT_TRUE(Settings()->isVisible());
+        EXPECT_TRUE(Menu()->isVisible());
+        EXPECT_EQ(SettingsPopupShown(), !c.popup.isEmpty());
+        if (!c.popup.isEmpty()) {
+            EXPECT_EQ(SettingsPopup(), c.popup);
         }
+        if (c.written) {
+            EXPECT_EQ(StoredValue("am"), QStringLiteral("M-5"));
+            EXPECT_EQ(StoredValue("ap"), QStringLiteral("secret-pass"));
+            EXPECT_EQ(StoredValue("ag").size(), 36);
+        } else {
+            EXPECT_EQ(ReadFile(StorePath()), before);
+        }
+        if (SettingsPopupShown())
+            Click(Settings(), "ButtonPopupOk");
     }
-    EXPECT_EQ(StatOf(File("Coinvane.ini")).st_uid, kTill);
-
-    const QString machineStore = MachineStore();
-    const QString folder = folder_;
-    EXPECT_TRUE(RunUnprivileged([&] {
-        const QString key = QStringLiteral("SOFTWARE\\MORVANE\\MV");
-        platform::Registry till(machineStore);
-        bool ok = till.OpenKeyReadOnly(key) && till.ReadString(QStringLiteral("am")) == QStringLiteral("M-9")
-            && !till.OpenKey(key, false);
-        try {
-            till.WriteString(QStringLiteral("am"), QStringLiteral("changed"));
-            ok = false;
-        } catch (const platform::RegistryError&) {
-        }
-        for (const char* name : {"settlement.db", "receipt_footer.txt", "Coinvane.ini", "Tazunadeck.ini"}) {
-            QFile file(QDir(folder).filePath(QString::fromLatin1(name)));
-            ok = ok && file.open(QIODevice::ReadWrite | QIODevice::Append) && file.write("\n") == 1;
-        }
-        return ok;
-    }));
-
-    // "戻る" ends the copy and writes nothing of the menu's; root wrote no
-    // start-up entry either.
-    bool ended = false;
-    QObject::connect(Settings(), &Tf_5_1::AccountSessionEnded, [&] { ended = true; });
-    Control("Button7")->setFocus(Qt::TabFocusReason);
-    ui::Key(Qt::Key_Return);
-    EXPECT_TRUE(ended);
-    EXPECT_FALSE(Settings()->isVisible());
-    EXPECT_FALSE(QFile::exists(AutostartFolder()));
-    EXPECT_EQ(StatOf(File("Tazunadeck.ini")).st_uid, kTill);
 }
 
-TEST_F(ElevatedAccountSessionTest, StoreTheTillOwnedOrALinkIsNeverLeftInItsHands)
+TEST_F(SettingsAccountTest, UpdateWithoutPkexecItsPolicyOrTheWriterIsTold)
 {
-    ServeSession();
-    QDir().mkpath(QFileInfo(MachineStore()).absolutePath());
-
-    // A store handed to the till by an earlier version goes back to root.
-    {
-        QFile f(MachineStore());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[SOFTWARE\\MORVANE\\MV]\nam=\"old\"\n");
+    OpenSettings(false);
+    const QString writer = QString::fromUtf8(ACCOUNT_WRITER_FOR_TESTS);
+    const QString missing = File("no-writer");
+    const struct {
+        bool launcher;
+        QString policyFor; // empty: no policy
+        QString writer;
+        QString popup;
+    } cases[] = {
+        {false, writer, writer, QStringLiteral("決済設定を更新できません。\npkexecがインストールされていません。")},
+        {true, QString(), writer,
+            QStringLiteral("決済設定を更新できません。\n決済設定の認証ポリシー(jp.morvane.tazunadeck.policy)がインストールされていません。")},
+        {true, missing, missing,
+            QStringLiteral("決済設定を更新できません。\n決済設定の書き込みプログラム(%1)がインストールされていません。").arg(missing)},
+    };
+    for (const auto& c : cases) {
+        StandInPkexec pkexec(c.policyFor);
+        ScopedEnvironment writerPath("TAZUNADECK_ACCOUNT_WRITER", QFile::encodeName(c.writer));
+        std::unique_ptr<ScopedEnvironment> noLauncher;
+        if (!c.launcher)
+            noLauncher = std::make_unique<ScopedEnvironment>("TAZUNADECK_PKEXEC", QFile::encodeName(File("no-pkexec")));
+        Update();
+        EXPECT_EQ(SettingsPopup(), c.popup);
+        EXPECT_TRUE(Control("Button6")->isEnabled());
+        EXPECT_FALSE(pkexec.Recorded());
+        EXPECT_FALSE(QFile::exists(StorePath()));
+        Click(Settings(), "ButtonPopupOk");
     }
-    ASSERT_EQ(::chown(QFile::encodeName(MachineStore()).constData(), kTill, tillGroup_), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(MachineStore()).constData(), 0600), 0);
-    UpdateByKeys(QStringLiteral("M-1"));
-    EXPECT_EQ(SettingsPopup(), QStringLiteral("決済設定を更新しました。"));
-    struct stat st = StatOf(MachineStore());
+}
+
+// The whole way as it runs on a till: the menu as the till's account (an
+// account of this machine with a group of its own, through setpriv), keys on
+// the settings screen, the stand-in pkexec installed setuid root, the writer
+// as root. Nothing of the menu runs as root.
+TEST_F(SettingsAccountTest, TillAccountUpdatesThroughTheWriterFromTheKeyboard)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to install pkexec setuid and to become the till's account";
+    const std::optional<TillAccount> till = FindTillAccount();
+    if (!till)
+        GTEST_SKIP() << "no account of this machine has a primary group of its own to play the till's";
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    ASSERT_FALSE(setpriv.isEmpty());
+
+    const QString writer = QString::fromUtf8(ACCOUNT_WRITER_FOR_TESTS);
+    StandInPkexec pkexec(writer);
+    ASSERT_TRUE(pkexec.IsSetUidRoot());
+    QTemporaryDir home;
+    for (const QString& folder : {folder_, home.path()})
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), till->uid, till->group), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(machine_.path()).constData(), 0755), 0);
+    const QString etc = machine_.filePath(QStringLiteral("etc"));
+    ASSERT_TRUE(QDir().mkpath(etc));
+    const QString store = etc + QStringLiteral("/morvane/registry.ini");
+
+    QProcessEnvironment env;
+    for (const char* name : {"PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (qEnvironmentVariableIsSet(name))
+            env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("MORVANE_REGISTRY"), store);
+    env.insert(QStringLiteral("TAZUNADECK_TEST_STORE"), store);
+    env.insert(QStringLiteral("TAZUNADECK_ACCOUNT_WRITER"), writer);
+    for (const char* name : {"TAZUNADECK_PKEXEC", "TAZUNADECK_POLKIT_ACTIONS", "FAKE_PKEXEC_RECORD"})
+        env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    QProcess menu;
+    menu.setProcessEnvironment(env);
+    menu.start(setpriv, {QStringLiteral("--reuid=%1").arg(till->uid), QStringLiteral("--regid=%1").arg(till->group),
+                            QStringLiteral("--clear-groups"), QStringLiteral("--"), QStringLiteral(TILL_SETTINGS_DRIVER), folder_});
+    ASSERT_TRUE(menu.waitForStarted(10000));
+
+    // Who runs as root while the update goes on, below the menu.
+    QSet<QString> rootPrograms;
+    bool menuSeenAsTill = false;
+    bool menuWasRoot = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (menu.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+        for (const ProcessInfo& process : ProcessesBelow(pid_t(menu.processId()))) {
+            const bool isMenu = process.pid == pid_t(menu.processId())
+                && process.program.endsWith(QStringLiteral("till_settings_driver"));
+            menuSeenAsTill |= isMenu && process.euid == till->uid;
+            menuWasRoot |= isMenu && process.euid == 0;
+            if (process.pid != pid_t(menu.processId()) && process.euid == 0)
+                rootPrograms.insert(QFileInfo(process.program).fileName());
+        }
+        menu.waitForFinished(5);
+    }
+    ASSERT_EQ(menu.state(), QProcess::NotRunning);
+    const QString output = QString::fromUtf8(menu.readAllStandardOutput());
+    ASSERT_EQ(menu.exitCode(), 0) << output.toStdString() << menu.readAllStandardError().toStdString();
+    EXPECT_TRUE(menuSeenAsTill);
+    EXPECT_FALSE(menuWasRoot);
+    rootPrograms -= QSet<QString>{QStringLiteral("pkexec"), QFileInfo(writer).fileName()};
+    EXPECT_TRUE(rootPrograms.isEmpty()) << QStringList(rootPrograms.values()).join(u' ').toStdString();
+
+    EXPECT_TRUE(output.contains(QStringLiteral("caption=管理者の認証で更新\nenabled=1\n"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("\npopup=決済設定を更新しました。\n"))) << output.toStdString();
+    EXPECT_TRUE(output.endsWith(QStringLiteral("AliMid=M-till\nAliPass=till pass \"1\"\nAliPass2=返品1\n")))
+        << output.toStdString();
+
+    ASSERT_TRUE(pkexec.AwaitRecord());
+    EXPECT_EQ(pkexec.Caller(), till->uid);
+    EXPECT_EQ(pkexec.Arguments(), QStringList{writer});
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(store).constData(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(st.st_gid, tillGroup_);
+    EXPECT_EQ(st.st_gid, till->group);
     EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
-
-    // A link at the store's path: refused, and the file it names untouched.
-    const QString victim = machine_.filePath(QStringLiteral("victim"));
-    {
-        QFile f(victim);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("root's own\n");
-    }
-    ASSERT_TRUE(QFile::remove(MachineStore()));
-    ASSERT_TRUE(QFile::link(victim, MachineStore()));
-    UpdateByKeys(QStringLiteral("M-2"));
-    EXPECT_TRUE(SettingsPopup().startsWith(QStringLiteral("決済設定を保存できませんでした。"))) << SettingsPopup().toStdString();
-    EXPECT_EQ(ReadFile(victim), QByteArray("root's own\n"));
-    st = StatOf(victim);
+    ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(store).absolutePath()).constData(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_TRUE(QFileInfo(MachineStore()).isSymLink());
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0755));
+    platform::Registry written(store);
+    ASSERT_TRUE(written.OpenKeyReadOnly(QStringLiteral("SOFTWARE\\MORVANE\\MV")));
+    EXPECT_EQ(written.ReadString(QStringLiteral("am")), QStringLiteral("M-till"));
+    EXPECT_EQ(written.ReadString(QStringLiteral("ap")), QStringLiteral("till pass \"1\""));
+    EXPECT_EQ(written.ReadString(QStringLiteral("ac")), QStringLiteral("返品1"));
+    EXPECT_EQ(written.ReadString(QStringLiteral("ag")).size(), 36);
+    for (const char* name : {"fa", "fi", "ca", "cs"})
+        EXPECT_TRUE(written.ValueExists(QString::fromLatin1(name))) << name;
+    // Coinvane.ini is the till's own.
+    ASSERT_EQ(::lstat(QFile::encodeName(File("Coinvane.ini")).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, till->uid);
 }
 
 TEST_F(SettingsAccountTest, CoinvaneIniGetsItsMissingKeysAndKeepsThePresentOnes)
@@ -387,25 +448,55 @@ TEST_F(SettingsAccountTest, CoinvaneIniGetsItsMissingKeysAndKeepsThePresentOnes)
     EXPECT_EQ(ini.ReadString("other", "x", ""), QStringLiteral("1"));
 }
 
-TEST_F(SettingsAccountTest, PasswordTheStoreCannotHoldIsRefusedAndNothingIsWritten)
+TEST_F(SettingsAccountTest, ValueTheStoreCannotHoldIsRefusedForEveryFieldAndNothingIsWritten)
 {
-    // A store an editor saved in code page 932: it stays so, and "ä" and "€"
-    // would come back as '?'.
+    // A store an editor saved in code page 932: it stays so, and "€" would
+    // come back as '?', "〜" as "～"; no store holds a control character.
     const QByteArray cp932Store = platform::Text::ToCp932(
         QStringLiteral("; 東京店\r\n[SOFTWARE\\MORVANE\\MV]\r\nam=\"M-1\"\r\nap=\"old\"\r\n"));
-    QFile store(StorePath());
-    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
-    store.write(cp932Store);
-    store.close();
+    {
+        QFile store(StorePath());
+        ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        store.write(cp932Store);
+    }
     OpenSettings();
     ShowTab(2);
-    Control("AliPass")->setFocus(Qt::MouseFocusReason);
-    ui::Key(Qt::Key_A, Qt::ControlModifier);
-    ui::Type(QStringLiteral("pässwörd€"));
-    Update();
-    EXPECT_EQ(SettingsPopup(), QStringLiteral("「パスワード」に保存できない文字が含まれています。\n決済設定は更新していません。"));
-    EXPECT_EQ(ReadFile(StorePath()), cp932Store);
-    EXPECT_FALSE(QFile::exists(File("Coinvane.ini")));
+    const struct {
+        const char* field;
+        QString caption;
+        QString text;
+    } cases[] = {
+        {"BfApiKey", QStringLiteral("APIキー"), QStringLiteral("key€")},
+        {"BfShopId", QStringLiteral("店舗ID"), QStringLiteral("shop€")},
+        {"CcApiKey", QStringLiteral("APIキー"), QStringLiteral("key€")},
+        {"CcSecretKey", QStringLiteral("シークレットキー"), QStringLiteral("secret€")},
+        {"AliMid", QStringLiteral("TID"), QStringLiteral("M-€")},
+        {"AliPass", QStringLiteral("パスワード"), QStringLiteral("pässwörd€")},
+        {"AliPass2", QStringLiteral("返品パスワード"), QStringLiteral("返品€")},
+        {"AliPass2", QStringLiteral("返品パスワード"), QStringLiteral("返品〜")},
+        {"AliPass", QStringLiteral("パスワード"), QStringLiteral("pass\tword")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        auto* edit = Control<QLineEdit>(c.field);
+        const QString before = edit->text();
+        // The exchanges' edits are never shown; their text comes from the
+        // store. A control character arrives by pasting.
+        if (edit->isVisible() && !c.text.contains(u'\t')) {
+            edit->setFocus(Qt::MouseFocusReason);
+            ui::Key(Qt::Key_A, Qt::ControlModifier);
+            ui::Type(c.text);
+        } else {
+            edit->setText(c.text);
+        }
+        ASSERT_EQ(edit->text(), c.text);
+        Update();
+        EXPECT_EQ(SettingsPopup(), QStringLiteral("「%1」に保存できない文字が含まれています。\n決済設定は更新していません。").arg(c.caption));
+        EXPECT_EQ(ReadFile(StorePath()), cp932Store);
+        EXPECT_FALSE(QFile::exists(File("Coinvane.ini")));
+        Click(Settings(), "ButtonPopupOk");
+        edit->setText(before);
+    }
 
     // What code page 932 holds goes in, and reads back as typed.
     Control("AliPass")->setFocus(Qt::MouseFocusReason);

@@ -1,0 +1,127 @@
+#include "AccountInput.h"
+
+#include "Refusal.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+namespace account_writer {
+
+namespace {
+
+// Far more than seven values ever need; a caller cannot make root hold more.
+constexpr size_t kMaxInput = 64 * 1024;
+
+std::string CutShort()
+{
+    return std::string("入力が途中で終わっています。") + kNothingChanged;
+}
+
+// C0 controls, DEL, and the C1 controls (U+0080 to U+009F, in UTF-8 C2 80
+// to C2 9F): none belongs in a password or id, and a line break would let a
+// value write other values of the store.
+bool HasControlCharacter(const std::string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+        if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool IsValidUtf8(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        size_t length = 0;
+        char32_t code = 0;
+        char32_t least = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2, code = lead & 0x1F, least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, code = lead & 0x0F, least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, code = lead & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > text.size())
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+AccountValues ParseAccountValues(const std::string& input)
+{
+    AccountValues values;
+    size_t at = 0;
+    for (size_t index = 0; index < kAccountValueNames.size(); ++index) {
+        const size_t end = input.find('\n', at);
+        if (end == std::string::npos)
+            throw Refusal(CutShort());
+        const std::string line = input.substr(at, end - at);
+        const std::string name = kAccountValueNames[index];
+        if (line.compare(0, name.size() + 1, name + "=") != 0)
+            throw Refusal("入力の" + std::to_string(index + 1) + "行目が「" + name + "=」で始まっていません。"
+                + kNothingChanged);
+        std::string value = line.substr(name.size() + 1);
+        if (!IsValidUtf8(value))
+            throw Refusal("「" + name + "」の値がUTF-8ではありません。" + kNothingChanged);
+        if (HasControlCharacter(value))
+            throw Refusal("「" + name + "」の値に制御文字が含まれています。" + kNothingChanged);
+        values[index] = std::move(value);
+        at = end + 1;
+    }
+    if (at != input.size())
+        throw Refusal(std::string("入力に余分な行があります。") + kNothingChanged);
+    return values;
+}
+
+AccountValues ReadAccountValues(int fd, std::chrono::milliseconds patience)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + patience;
+    std::string input;
+    char buffer[4096];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = left.count() > 0 ? ::poll(&ready, 1, int(left.count())) : 0;
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0)
+            throw Refusal(std::string("入力が時間内に届きませんでした。") + kNothingChanged);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n < 0)
+            throw Refusal(CutShort());
+        if (n == 0)
+            break;
+        input.append(buffer, size_t(n));
+        if (input.size() > kMaxInput)
+            throw Refusal(std::string("入力が長すぎます。") + kNothingChanged);
+    }
+    return ParseAccountValues(input);
+}
+
+} // namespace account_writer

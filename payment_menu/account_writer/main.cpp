@@ -1,0 +1,106 @@
+// The account store's writer: the one program of the system that runs as
+// root. pkexec starts it for the till's menu, which hands it the seven
+// account values on standard input; it writes them, with the terminal key
+// made once, into the machine's registry store in one atomic replace, and
+// keeps the store root's, readable by the till's account alone. It takes no
+// argument, loads no plugin and reads nothing beside itself. Any refusal is
+// one line on standard error and exit status 1, with the store as it was.
+#include "AccountInput.h"
+#include "InheritedState.h"
+#include "Refusal.h"
+#include "Requester.h"
+#include "StoreDocument.h"
+#include "StoreFolder.h"
+#include "StoreText.h"
+#include "TerminalKey.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace account_writer;
+
+namespace {
+
+const std::string kAccountKey = "SOFTWARE\\MORVANE\\MV";
+
+// Long enough for a menu that writes seven short lines; a caller that never
+// closes its end does not keep root waiting.
+constexpr std::chrono::seconds kInputPatience{30};
+
+std::string StorePath(const Handed& handed)
+{
+#ifdef ACCOUNT_WRITER_TEST_STORE_VARIABLE
+    if (handed.testStorePath)
+        return *handed.testStorePath;
+#endif
+    (void)handed;
+    return ACCOUNT_WRITER_STORE;
+}
+
+// Root keeps the store. A new one, or one that an earlier version handed to
+// the till's account, gets that account's primary group; a store with
+// another group keeps it (an installer's dedicated group). Nobody but root
+// writes it and nobody outside its group reads it.
+StoreRights RightsFor(const std::optional<StoreFolder::Store>& existing, const Requester& requester)
+{
+    if (existing && existing->status.st_uid != requester.uid)
+        return StoreRights{0, existing->status.st_gid, mode_t(0600 | (existing->status.st_mode & 0040))};
+    if (PrimaryGroupIsShared(requester))
+        throw Refusal("ユーザー" + requester.name + "の主グループ「" + requester.groupName
+            + "」は他のアカウントも使っているため、決済設定をそのグループに読ませません。" + kNothingChanged);
+    return StoreRights{0, requester.group, 0640};
+}
+
+void Write(const Handed& handed)
+{
+    if (::getuid() != 0 || ::geteuid() != 0)
+        throw Refusal(std::string("管理者権限で起動されていません（pkexecから起動してください）。") + kNothingChanged);
+    const Requester requester = RequesterFrom(handed.requesterId);
+    const AccountValues values = ReadAccountValues(STDIN_FILENO, kInputPatience);
+
+    const StoreFolder folder(StorePath(handed));
+    const std::optional<StoreFolder::Store> existing = folder.Read();
+    const std::optional<StoreText> text = existing ? DecodeStore(existing->bytes) : StoreText{};
+    if (!text)
+        throw Refusal(folder.StorePath() + " の文字を読み取れません。" + kNothingChanged);
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (!Holds(values[i], text->encoding))
+            throw Refusal(std::string("「") + kAccountValueNames[i] + "」に登録ファイル（" + EncodingName(text->encoding)
+                + "）に保存できない文字が含まれています。" + kNothingChanged);
+    }
+
+    StoreDocument document(text->utf8);
+    const std::optional<std::string> terminalKey = document.ReadString(kAccountKey, "ag");
+    if (!terminalKey)
+        throw Refusal(std::string("登録ファイルの「ag」が文字列ではありません。") + kNothingChanged);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const std::string name = kAccountValueNames[i];
+        // The gateway knows the terminal by its key: made once per machine,
+        // written back as it is, between am and ap as the menu writes it.
+        if (name == "ap")
+            document.WriteString(kAccountKey, "ag", terminalKey->empty() ? NewTerminalKey() : *terminalKey);
+        document.WriteString(kAccountKey, name, values[i]);
+    }
+    const std::optional<std::string> bytes = EncodeStore(document.Text(), text->encoding);
+    if (!bytes)
+        throw Refusal(folder.StorePath() + " の文字を書き戻せません。" + kNothingChanged);
+    folder.Replace(*bytes, RightsFor(existing, requester));
+}
+
+} // namespace
+
+int main(int argc, char**)
+{
+    const Handed handed = ShedInheritedState();
+    try {
+        if (argc != 1)
+            throw Refusal(std::string("引数は受け付けません。") + kNothingChanged);
+        Write(handed);
+        return 0;
+    } catch (const Refusal& refusal) {
+        std::fprintf(stderr, "%s\n", refusal.what());
+    } catch (const std::exception&) {
+        std::fprintf(stderr, "決済設定を書き込めませんでした。%s\n", kNothingChanged);
+    }
+    return 1;
+}
