@@ -43,7 +43,8 @@ std::string StorePath(const Handed& handed)
 // writes it and nobody outside its group reads it.
 StoreRights RightsFor(const std::optional<StoreFolder::Store>& existing, const Requester& requester)
 {
-    if (existing && existing->status.st_uid != requester.uid)
+    const bool handedOver = existing && existing->status.st_uid == requester.uid && requester.uid != 0;
+    if (existing && !handedOver)
         return StoreRights{0, existing->status.st_gid, mode_t(0600 | (existing->status.st_mode & 0040))};
     if (PrimaryGroupIsShared(requester))
         throw Refusal("ユーザー" + requester.name + "の主グループ「" + requester.groupName

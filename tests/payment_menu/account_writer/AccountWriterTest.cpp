@@ -220,17 +220,20 @@ TEST_F(AccountWriterTest, UpdateKeepsTheTerminalKeyAndEveryOtherLineAndTakesTheS
         mode_t mode;
         gid_t expectedGroup; // kTill: the till's group
         mode_t expectedMode;
+        uid_t requester = kTill;
     } cases[] = {
         {"readable by others", 0, true, 0644, kTill, 0640},
         {"writable by its group", 0, true, 0660, kTill, 0640},
         {"root's alone", 0, false, 0600, 0, 0600},
         {"handed to the till earlier", kTill, true, 0600, kTill, 0640},
+        {"asked for by root", 0, true, 0640, kTill, 0640, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PlaceStore(handWritten, c.owner == kTill ? till_->uid : c.owner,
             c.tillGroup ? till_->group : gid_t(0), c.mode);
-        const WriterRun run = Write(AccountWriterInput(Values(QStringLiteral("M-東京"))));
+        const WriterRun run = Write(AccountWriterInput(Values(QStringLiteral("M-東京"))), {},
+            c.requester == kTill ? std::nullopt : std::optional(c.requester));
         ASSERT_EQ(run.status, 0) << run.errorLines.join(u'\n').toStdString();
         const struct stat st = StatOf(Store());
         EXPECT_EQ(st.st_uid, 0u);
