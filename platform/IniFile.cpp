@@ -182,6 +182,11 @@ int IniFile::ReadInteger(const QString& section, const QString& key, int default
     return text && parseInteger(*text, value) ? value : defaultValue;
 }
 
+bool IniFile::ParseInteger(const QString& text, int& value)
+{
+    return parseInteger(text, value);
+}
+
 bool IniFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const
 {
     return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;

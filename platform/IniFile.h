@@ -45,6 +45,8 @@ public:
     // ignored; "0x"/"$" hexadecimal accepted); a missing key or a text that is
     // no 32-bit integer gives the default.
     int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
+    // A value's text as ReadInteger takes it; false when it is no integer.
+    static bool ParseInteger(const QString& text, int& value);
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
 
     // Immediate and ReadOnce modes: written to disk before returning; returns

@@ -2,6 +2,9 @@
 
 #include "platform/DateFormat.h"
 #include "platform/Text.h"
+#include "shared/PaymentResult.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -13,6 +16,17 @@ bool IsCp932LeadByte(unsigned char byte)
 // Label columns on the left keep these widths whatever the receipt width.
 constexpr int kLabelWidth = 20;
 constexpr int kKindWidth = 15;
+
+// The longest text each right-hand field is given, in CP932 bytes.
+// "局番：" and a station number of three characters (as many as the
+// settings screen takes), double-byte at worst.
+constexpr int kWidestStation = 6 + 3 * 2;
+constexpr int kWidestTracking = PAYMENT_RESULT_TRANS_ID_MAX;
+// A 32-bit amount as the store keeps it ("-2147483648"), or the test
+// receipt's "999,999,999".
+constexpr int kWidestAmount = 11;
+// "支払" or "返金".
+constexpr int kWidestCategory = 4;
 
 } // namespace
 
@@ -84,4 +98,10 @@ QList<QByteArray> BuildReceiptBody(const SettlementRow& row, const QString& stat
     lines << FitLeftCp932(rule, width);
     lines << QByteArray();
     return lines;
+}
+
+int NarrowestReceiptWidth()
+{
+    return std::max({kLabelWidth + kWidestStation, kKindWidth + kWidestTracking, kLabelWidth + kWidestAmount,
+        kLabelWidth + kWidestCategory});
 }

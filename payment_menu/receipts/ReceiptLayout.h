@@ -34,3 +34,9 @@ QStringList AppendLine(QStringList lines, const QString& text);
 // (only for known kinds), amount, category, rule, and an empty line.
 // `now` is the moment printed in the first line.
 QList<QByteArray> BuildReceiptBody(const SettlementRow& row, const QString& stationNo, int width, const QDateTime& now);
+
+// The narrowest width at which every line of the body prints its texts whole
+// (the date aside, which keeps its own 20 bytes): the kind with the longest
+// transaction id the payment library returns needs the most. Below it the
+// right-hand fields lose their ends or vanish, the amount first.
+int NarrowestReceiptWidth();

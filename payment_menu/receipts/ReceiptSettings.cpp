@@ -22,10 +22,19 @@ ReceiptSettings ReadReceiptSettings(const QString& programFolder)
     ReceiptSettings settings;
     settings.printReceipt = ini.ReadBool(section, QStringLiteral("printReceipt"), defaults.printReceipt);
     settings.stationNo = ini.ReadString(section, QStringLiteral("stationNo"), defaults.stationNo);
-    settings.charsPerRow = ini.ReadInteger(section, QStringLiteral("charsPerRow"), defaults.charsPerRow);
-    if (settings.charsPerRow > kWidestReceipt) {
-        qWarning("charsPerRow %d is wider than any receipt; using %d", settings.charsPerRow, defaults.charsPerRow);
-        settings.charsPerRow = defaults.charsPerRow;
-    }
+    settings.charsPerRow = ReceiptWidthOf(ini.ReadString(section, QStringLiteral("charsPerRow"), QString()));
     return settings;
+}
+
+int ReceiptWidthOf(const QString& charsPerRow)
+{
+    const int standard = ReceiptSettings().charsPerRow;
+    int width = standard;
+    if (!platform::IniFile::ParseInteger(charsPerRow, width))
+        return standard;
+    if (width > kWidestReceipt) {
+        qWarning("charsPerRow %d is wider than any receipt; using %d", width, standard);
+        return standard;
+    }
+    return width;
 }

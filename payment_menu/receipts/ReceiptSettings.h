@@ -11,3 +11,7 @@ struct ReceiptSettings {
 };
 
 ReceiptSettings ReadReceiptSettings(const QString& programFolder);
+
+// The width a receipt is printed at for the text of "charsPerRow": its
+// integer, or 42 when it is none or wider than any receipt.
+int ReceiptWidthOf(const QString& charsPerRow);

@@ -22,7 +22,21 @@ QString FieldThatCannotBeSaved(const QList<SavedField>& fields, platform::Text::
     return QString();
 }
 
+QWidget* FirstFieldThatCannotBeSaved(const QList<QWidget*>& fields, platform::Text::FileEncoding encoding)
+{
+    for (QWidget* field : fields) {
+        if (!platform::Text::CanEncode(FieldOf(field).text, encoding))
+            return field;
+    }
+    return nullptr;
+}
+
 QString CannotBeSavedMessage(const QString& caption, const QString& nothingSaved)
 {
     return QStringLiteral("「%1」に保存できない文字が含まれています。\n%2").arg(caption, nothingSaved);
+}
+
+QString BelowLeastMessage(const QString& caption, int least, const QString& nothingSaved)
+{
+    return QStringLiteral("「%1」は%2以上にしてください。\n%3").arg(caption, QString::number(least), nothingSaved);
 }

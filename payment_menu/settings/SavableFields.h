@@ -24,5 +24,11 @@ SavedField FieldOf(const QWidget* field);
 // hold as it is; empty when every one fits.
 QString FieldThatCannotBeSaved(const QList<SavedField>& fields, platform::Text::FileEncoding encoding);
 
+// The first of the fields (line edits or memos) whose text `encoding` cannot
+// hold as it is; null when every one fits.
+QWidget* FirstFieldThatCannotBeSaved(const QList<QWidget*>& fields, platform::Text::FileEncoding encoding);
+
 // What the cashier is told: which field, and that nothing was saved.
 QString CannotBeSavedMessage(const QString& caption, const QString& nothingSaved);
+// The same for a number below the least its use takes.
+QString BelowLeastMessage(const QString& caption, int least, const QString& nothingSaved);

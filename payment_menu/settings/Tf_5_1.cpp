@@ -2,7 +2,9 @@
 
 #include "app/MenuProgram.h"
 #include "amount/PaymentLibraryCall.h"
+#include "receipts/ReceiptLayout.h"
 #include "receipts/ReceiptPrinter.h"
+#include "receipts/ReceiptSettings.h"
 #include "receipts/TextFileLines.h"
 #include "store/SettlementRow.h"
 #include "store/Td_settlement.h"
@@ -369,15 +371,24 @@ void Tf_5_1::FormShow()
 
 bool Tf_5_1::SaveSettings(bool withReceiptFiles)
 {
-    // All of one save fits its files, or none of it is written.
-    QString refused = FieldThatCannotBeSaved({FieldOf(EditStationNo), FieldOf(EditCharsPerRow)},
-        MenuSettingsEncoding(program_.FilePath(kMenuSettingsFile)));
-    if (refused.isEmpty() && withReceiptFiles)
-        refused = FieldThatCannotBeSaved({FieldOf(MemoHeader)}, headerEncoding_);
-    if (refused.isEmpty() && withReceiptFiles)
-        refused = FieldThatCannotBeSaved({FieldOf(MemoFooter)}, footerEncoding_);
-    if (!refused.isEmpty()) {
-        ShowPopupMessage(CannotBeSavedMessage(refused, QStringLiteral("設定は保存していません。")));
+    // All of one save fits its files and the receipt, or none of it is
+    // written. The receipt prints in code page 932 whatever encoding its
+    // texts are kept in, so what it prints is checked against that.
+    using platform::Text::FileEncoding;
+    const QString nothingSaved = QStringLiteral("設定は保存していません。");
+    const FileEncoding settingsEncoding = MenuSettingsEncoding(program_.FilePath(kMenuSettingsFile));
+    QWidget* refused = FirstFieldThatCannotBeSaved({EditStationNo}, FileEncoding::Cp932);
+    if (!refused)
+        refused = FirstFieldThatCannotBeSaved({EditCharsPerRow}, settingsEncoding);
+    if (!refused && withReceiptFiles)
+        refused = FirstFieldThatCannotBeSaved({MemoHeader, MemoFooter}, FileEncoding::Cp932);
+    if (refused) {
+        RefuseSave(refused, CannotBeSavedMessage(FieldOf(refused).caption, nothingSaved));
+        return false;
+    }
+    if (ReceiptWidthOf(EditCharsPerRow->text()) < NarrowestReceiptWidth()) {
+        RefuseSave(EditCharsPerRow,
+            BelowLeastMessage(EditCharsPerRow->accessibleName(), NarrowestReceiptWidth(), nothingSaved));
         return false;
     }
 
@@ -406,6 +417,22 @@ bool Tf_5_1::SaveSettings(bool withReceiptFiles)
         return false;
     }
     return true;
+}
+
+void Tf_5_1::RefuseSave(QWidget* field, const QString& message)
+{
+    // The cashier lands in the field to mend, whichever tab the save was
+    // asked from; the popup's "OK" hands the focus back to it.
+    for (QWidget* page = field; page; page = page->parentWidget()) {
+        if (TabControl1->indexOf(page) >= 0) {
+            TabControl1->setCurrentWidget(page);
+            break;
+        }
+    }
+    field->setFocus(Qt::OtherFocusReason);
+    // A popup still open would hand the focus back to where it was opened.
+    Popup1->Dismiss();
+    ShowPopupMessage(message);
 }
 
 void Tf_5_1::UpdateSwitchLabels()

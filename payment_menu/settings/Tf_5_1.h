@@ -60,6 +60,8 @@ private:
     // False when a file could not be written: the cashier has been told
     // which, and the caller must not go on as if it had been saved.
     bool SaveSettings(bool withReceiptFiles);
+    // Tells why a save was refused, with the field shown and focused.
+    void RefuseSave(QWidget* field, const QString& message);
     void UpdateSwitchLabels();
     void OpenTouchKeyboard();
     void CloseTouchKeyboard();

@@ -159,3 +159,26 @@ TEST(ReceiptBody, TestReceiptAndUnknownKind)
     ASSERT_EQ(withoutKind.size(), 6);
     EXPECT_TRUE(withoutKind[2].startsWith(kAmountLabel));
 }
+
+TEST(ReceiptBody, NarrowestWidthPrintsTheLongestTextsOfEveryLineWhole)
+{
+    SettlementRow row = AlipayPayment();
+    row.tracking = QStringLiteral("123456789012345678"); // as long as the payment library's ids get
+    row.yen = QStringLiteral("-2147483648");
+    row.status = ssRefunded;
+    const QByteArray station("\x93\x8C\x8B\x9E\x93\x73"); // 東京都: three characters, double-byte
+    const int width = NarrowestReceiptWidth();
+
+    const QList<QByteArray> lines = BuildReceiptBody(row, QStringLiteral("東京都"), width, kThursday);
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_TRUE(lines[0].endsWith(kStation + station)) << lines[0].toStdString();
+    EXPECT_EQ(lines[2], "Alipay" + Blanks(9) + "123456789012345678");
+    EXPECT_TRUE(lines[3].endsWith("-2147483648")) << lines[3].toStdString();
+    EXPECT_TRUE(lines[4].endsWith(kRefund));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(lines[i].size(), width) << "line " << i + 1;
+
+    // One column less and the transaction id loses its end.
+    const QList<QByteArray> narrower = BuildReceiptBody(row, QStringLiteral("東京都"), width - 1, kThursday);
+    EXPECT_EQ(narrower[2], "Alipay" + Blanks(9) + "12345678901234567");
+}

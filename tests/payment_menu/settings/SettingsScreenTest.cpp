@@ -15,6 +15,7 @@
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QTest>
@@ -43,6 +44,7 @@ protected:
     {
         Control(name)->setFocus(Qt::MouseFocusReason);
         ui::Key(Qt::Key_A, Qt::ControlModifier);
+        ui::Key(Qt::Key_Backspace);
         ui::Type(text);
     }
 
@@ -211,58 +213,107 @@ TEST_F(SettingsScreenTest, ReceiptPrintsTheBlankLinesOfItsTextsAfterTheScreenSav
     EXPECT_EQ(lines.mid(9), (QStringList{QString(), QStringLiteral("THANK YOU"), QString(), QString()}));
 }
 
-TEST_F(SettingsScreenTest, TextTheFileCannotHoldIsRefusedAndNothingOfThatSaveIsWritten)
+// Each row opens the screen over its files, types into one field by keys and
+// presses a saving button with Enter, on its own tab or another. A refused
+// save writes nothing, names the field, and leaves the cashier on the
+// field's tab with the focus in it once the popup is answered.
+TEST_F(SettingsScreenTest, SaveThatAFileOrTheReceiptCannotTakeIsRefusedInTheField)
 {
-    // No file yet: Tazunadeck.ini and the receipt texts are code page 932.
+    const QByteArray mark("\xEF\xBB\xBF");
+    // UTF-8 without a mark, told apart from code page 932 by its kanji.
+    const QByteArray utf8Ini("[extra]\nname=\xE6\x9D\xB1\n");
+    const auto unsavable = [](const char* caption) {
+        return QStringLiteral("「%1」に保存できない文字が含まれています。\n設定は保存していません。")
+            .arg(QString::fromUtf8(caption));
+    };
+    const QString narrow =
+        QStringLiteral("「1行当たりの文字数(半角)」は33以上にしてください。\n設定は保存していません。");
+    struct Case {
+        const char* what;
+        QByteArray ini;    // Tazunadeck.ini as the shop left it; empty: none
+        QByteArray header; // receipt_header.txt
+        QByteArray footer; // receipt_footer.txt
+        const char* field;
+        const char* typed; // over what the field holds; null: nothing typed
+        const char* press;
+        QString refusal;   // empty: saved
+        const char* savedFile = nullptr;
+        QByteArray savedBytes = {}; // what the saved file then holds
+    };
+    const Case cases[] = {
+        {"局番 a code page 932 file cannot hold", "", "", "", "EditStationNo", "€1", "Button10", unsavable("局番")},
+        {"局番 is printed in code page 932 whatever file holds it", utf8Ini, "", "", "EditStationNo", "€", "Button4",
+            unsavable("局番")},
+        {"kanji in 局番", "", "", "", "EditStationNo", "東1", "Button8", {}, "Tazunadeck.ini",
+            platform::Text::ToCp932(QStringLiteral("stationNo=東1\r\n"))},
+        {"width a code page 932 file cannot hold", "", "", "", "EditCharsPerRow", "€", "Button7",
+            unsavable("1行当たりの文字数(半角)")},
+        {"width that is no number, in a UTF-8 file: kept, printed at 42", utf8Ini, "", "", "EditCharsPerRow", "€",
+            "Button8", {}, "Tazunadeck.ini", "charsPerRow=€\n"},
+        {"width that empties the amount line", "", "", "", "EditCharsPerRow", "10", "Button7", narrow},
+        {"width one short of the longest transaction id", "", "", "", "EditCharsPerRow", "32", "Button8", narrow},
+        {"width in hexadecimal, 15 to the receipt", "", "", "", "EditCharsPerRow", "$F", "Button4", narrow},
+        {"width 0 from 設定画面に移動", "", "", "", "EditCharsPerRow", "0", "Button5", narrow},
+        {"narrowest width that keeps every line whole", "", "", "", "EditCharsPerRow", "33", "Button10", {},
+            "Tazunadeck.ini", "charsPerRow=33\r\n"},
+        {"empty width, printed at 42", "", "", "", "EditCharsPerRow", "", "Button8", {}, "Tazunadeck.ini",
+            "charsPerRow=\r\n"},
+        {"UTF-8 header with a mark holding what a receipt cannot print", "",
+            mark + QStringLiteral("絵文字😀〜¥\r\n").toUtf8(), "", "MemoHeader", nullptr, "Button7",
+            unsavable("レシートヘッダー")},
+        {"look-alike typed into a UTF-8 header", "", mark + "shop\r\n", "", "MemoHeader", "〜", "Button4",
+            unsavable("レシートヘッダー")},
+        {"yen sign typed into a UTF-8 footer without a mark", "", "", "Tsch\xC3\xBCss\r\n", "MemoFooter", "¥",
+            "Button7", unsavable("レシートフッター")},
+        {"code page 932 footer, from テスト印刷", "", "", "", "MemoFooter", "Tschüss", "ButtonTestPrint",
+            unsavable("レシートフッター")},
+        {"設定画面に移動 writes no receipt text, so the footer does not hold it up", "", "", "", "MemoFooter",
+            "Tschüss", "Button5", {}, "Tazunadeck.ini", "stationNo=000\r\n"},
+        {"kanji in a UTF-8 header, written back in UTF-8 with its mark", "", mark + "shop\r\n", "", "MemoHeader",
+            "免税店", "Button10", {}, "receipt_header.txt", mark + QStringLiteral("免税店\r\n").toUtf8()},
+    };
+    const QMap<QString, int> tabOf = {{"Button4", 0}, {"Button5", 0}, {"Button10", 1}, {"Button7", 2},
+        {"Button8", 3}, {"ButtonTestPrint", 3}};
+    const char* const files[] = {"Tazunadeck.ini", "receipt_header.txt", "receipt_footer.txt"};
+
     OpenSettings();
-    ShowTab(3);
-    TypeOver("EditStationNo", QStringLiteral("€1"));
-    Click(Settings(), "Button8");
-    EXPECT_EQ(SettingsPopup(), QStringLiteral("「局番」に保存できない文字が含まれています。\n設定は保存していません。"));
-    EXPECT_TRUE(Settings()->isVisible());
-    for (const char* name : {"Tazunadeck.ini", "receipt_header.txt", "receipt_footer.txt"})
-        EXPECT_FALSE(QFile::exists(File(name))) << name;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings()->close();
+        QFile::remove(File("Tazunadeck.ini"));
+        if (!c.ini.isEmpty())
+            WriteFile("Tazunadeck.ini", c.ini);
+        WriteFile("receipt_header.txt", c.header);
+        WriteFile("receipt_footer.txt", c.footer);
+        Reopen();
+        if (c.typed)
+            TypeOver(c.field, QString::fromUtf8(c.typed));
+        QMap<QString, QByteArray> before;
+        for (const char* name : files)
+            before[QString::fromUtf8(name)] = QFile::exists(File(name)) ? ReadFile(File(name)) : "none";
 
-    // Code page 932 has the kanji; the memo's "ä" it has not.
-    TypeOver("EditStationNo", QStringLiteral("東1"));
-    Click(Settings(), "ButtonPopupOk");
-    TypeInto("MemoFooter", QStringLiteral("Tschüss"));
-    Click(Settings(), "ButtonTestPrint");
-    EXPECT_EQ(SettingsPopup(), QStringLiteral("「レシートフッター」に保存できない文字が含まれています。\n設定は保存していません。"));
-    for (const char* name : {"Tazunadeck.ini", "receipt_header.txt", "receipt_footer.txt"})
-        EXPECT_FALSE(QFile::exists(File(name))) << name;
-    EXPECT_FALSE(QDir(File("tmp")).exists());
-    // "設定画面に移動" writes no receipt text, so the memo does not hold it up.
-    Click(Settings(), "Button5");
-    EXPECT_TRUE(platform::Text::FromCp932(ReadFile(File("Tazunadeck.ini"))).contains(QStringLiteral("stationNo=東1")));
-    QFile::remove(File("Tazunadeck.ini"));
+        ShowTab(tabOf.value(QString::fromLatin1(c.press)));
+        Control(c.press)->setFocus(Qt::TabFocusReason);
+        ui::Key(Qt::Key_Return);
 
-    // Texts saved by an editor in UTF-8 hold every character.
-    WriteFile("receipt_header.txt", "\xEF\xBB\xBFshop\r\n");
-    WriteFile("receipt_footer.txt", "Tsch\xC3\xBCss\r\n");
-    WriteFile("Tazunadeck.ini", "[extra]\nname=\xE6\x9D\xB1\n");
-    Reopen();
-    ShowTab(3);
-    TypeInto("MemoHeader", QStringLiteral("€"));
-    TypeOver("EditStationNo", QStringLiteral("€"));
-    Click(Settings(), "Button4");
-    EXPECT_FALSE(Settings()->isVisible()) << SettingsPopup().toStdString();
-    EXPECT_EQ(ReadFile(File("receipt_header.txt")), QByteArray("\xEF\xBB\xBF€shop\r\n"));
-    EXPECT_EQ(ReadFile(File("receipt_footer.txt")), QByteArray("Tsch\xC3\xBCss\r\n"));
-    EXPECT_TRUE(ReadFile(File("Tazunadeck.ini")).contains("stationNo=€\n"));
-
-    // A header in code page 932 refuses a look-alike that would come back as
-    // another character, and the settings file already written stays as it was.
-    WriteFile("receipt_header.txt", platform::Text::ToCp932(QStringLiteral("店\r\n")));
-    const QByteArray ini = ReadFile(File("Tazunadeck.ini"));
-    Click(Menu(), "Button4");
-    QApplication::setActiveWindow(Settings());
-    ShowTab(3);
-    TypeInto("MemoHeader", QStringLiteral("〜"));
-    Click(Settings(), "Button4");
-    EXPECT_EQ(SettingsPopup(), QStringLiteral("「レシートヘッダー」に保存できない文字が含まれています。\n設定は保存していません。"));
-    EXPECT_EQ(ReadFile(File("receipt_header.txt")), platform::Text::ToCp932(QStringLiteral("店\r\n")));
-    EXPECT_EQ(ReadFile(File("Tazunadeck.ini")), ini);
+        if (c.refusal.isEmpty()) {
+            EXPECT_FALSE(SettingsPopupShown()) << SettingsPopup().toStdString();
+            const QByteArray saved = ReadFile(File(c.savedFile));
+            EXPECT_TRUE(saved.contains(c.savedBytes)) << saved.toStdString();
+            continue;
+        }
+        EXPECT_EQ(SettingsPopup().toStdString(), c.refusal.toStdString());
+        EXPECT_TRUE(Settings()->isVisible());
+        for (const char* name : files)
+            EXPECT_EQ((QFile::exists(File(name)) ? ReadFile(File(name)) : "none").toStdString(),
+                before[QString::fromUtf8(name)].toStdString())
+                << name;
+        EXPECT_FALSE(QDir(File("tmp")).exists());
+        EXPECT_TRUE(Control<QTabWidget>("TabControl1")->currentWidget()->isAncestorOf(Control(c.field)));
+        ui::Key(Qt::Key_Return); // "OK"
+        EXPECT_FALSE(SettingsPopupShown());
+        EXPECT_EQ(QApplication::focusWidget(), Control(c.field));
+    }
 }
 
 TEST_F(SettingsScreenTest, TextsCannotAddKeysToTheSettingsFile)
