@@ -4,6 +4,7 @@
 #include "app/MenuProgram.h"
 #include "amount/PaymentLibraryCall.h"
 #include "amount/SettlementRecording.h"
+#include "receipts/ReceiptPrinter.h"
 #include "store/SettlementRow.h"
 #include "store/Td_settlement.h"
 #include "menu/Tf_0.h"
@@ -383,9 +384,9 @@ void Tf_1_3::PayByVelumo()
 
 void Tf_1_3::RecordSettledPayment(const SettlementRow& row)
 {
-    RecordSettlementOrTell(this, *program_.d_settlement, row);
+    const RecordedSettlement recorded = RecordSettlementOrTell(this, *program_.d_settlement, row);
     close();
-    program_.f_0->ShowPopupMessage(QStringLiteral("決済が完了しました。"));
+    program_.f_0->ShowPopupMessage(WithReceiptNote(QStringLiteral("決済が完了しました。"), recorded.receiptFailed));
 }
 
 void Tf_1_3::StartCryptoPayment()

@@ -9,6 +9,7 @@
 #include "amount/PaymentLibraryCall.h"
 #include "menu/Tf_0.h"
 #include "display/Tf_4_1.h"
+#include "receipts/ReceiptPrinter.h"
 #include "style/EnterPresses.h"
 #include "style/ScreenStyle.h"
 
@@ -340,8 +341,8 @@ void Tf_1_4::OnPaycheckTerminate(Tf_bitcoin_paycheck* worker)
         // while another is on screen: the cashier must hear of it, named by
         // its amount so that it is not taken for the payment on screen.
         if (settled)
-            program_.f_0->ShowPopupMessage(QStringLiteral("前の決済（") + FormatYen(worker->YenAmount())
-                + QStringLiteral("円）が完了しました。"));
+            program_.f_0->ShowPopupMessage(WithReceiptNote(QStringLiteral("前の決済（") + FormatYen(worker->YenAmount())
+                + QStringLiteral("円）が完了しました。"), worker->ReceiptFailed()));
         return;
     }
 
@@ -352,7 +353,7 @@ void Tf_1_4::OnPaycheckTerminate(Tf_bitcoin_paycheck* worker)
         if (display)
             display->ShowResultMessage(QStringLiteral("決済が完了しました"));
         close();
-        program_.f_0->ShowPopupMessage(QStringLiteral("決済が完了しました。"));
+        program_.f_0->ShowPopupMessage(WithReceiptNote(QStringLiteral("決済が完了しました。"), worker->ReceiptFailed()));
     } else if (outcome == Tf_bitcoin_paycheck::kExpiredLine) {
         if (display)
             display->ShowResultMessage(QStringLiteral("QRコードの期限切れです"));

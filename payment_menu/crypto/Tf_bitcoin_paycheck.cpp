@@ -149,7 +149,7 @@ void Tf_bitcoin_paycheck::RecordCryptoSettlement(const PayCheckResult& result)
     // behind, the program may be gone and only the log is left.
     const bool ran = Synchronize([this, &row] {
         row.date = platform::FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss"), platform::Now());
-        RecordSettlementOrTell(program_.f_0, *program_.d_settlement, row);
+        receiptFailed_ = RecordSettlementOrTell(program_.f_0, *program_.d_settlement, row).receiptFailed;
     });
     if (!ran)
         qWarning("settled crypto payment not recorded (program closed): %s yen, payment id %s",

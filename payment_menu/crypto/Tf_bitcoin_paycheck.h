@@ -49,6 +49,9 @@ public:
     // Read it once the worker has reported its end.
     const QString& FinalStatusLine() const { return finalStatusLine_; }
     std::int32_t YenAmount() const { return yenAmount; }
+    // Whether the settled payment's receipt could not be written. Set and read
+    // on the UI thread.
+    bool ReceiptFailed() const { return receiptFailed_; }
 
     static const QString kSettledLine;
     static const QString kExpiredLine;
@@ -74,6 +77,7 @@ private:
     const std::uint8_t flag2;
     QString statusLine;
     QString finalStatusLine_;
+    bool receiptFailed_ = false;
     platform::DynamicLibrary libraryHandle;
     const QString libraryPath_;
     SleepFunction sleep_;

@@ -23,10 +23,11 @@ QRect Cell::LabelRect() const
     return QRect(x, 0, width, kRowHeight);
 }
 
-QStringList CellTexts(const StoredSettlement& stored)
+QStringList CellTexts(const StoredSettlement& stored, bool refundWaiting)
 {
-    return {stored.row.date, SettlementTypeListText(stored.row.type), SettlementStatusListText(stored.row.status),
-        stored.row.tracking, stored.row.yen};
+    return {stored.row.date, SettlementTypeListText(stored.row.type),
+        refundWaiting ? kRefundWaitingText : SettlementStatusListText(stored.row.status), stored.row.tracking,
+        stored.row.yen};
 }
 
 QString SpokenText(const QStringList& cellTexts)

@@ -47,8 +47,12 @@ enum Role {
     ShadedRole,                  // bool: which fill the cells take
 };
 
+// The status a paid row shows while its settled refund waits in the journal
+// for the history to take it.
+inline const QString kRefundWaitingText = QStringLiteral("返金未記録");
+
 // The five cell texts of a stored row, in column order.
-QStringList CellTexts(const StoredSettlement& stored);
+QStringList CellTexts(const StoredSettlement& stored, bool refundWaiting = false);
 
 // What a screen reader says for a row: its cell texts, empty cells left out.
 QString SpokenText(const QStringList& cellTexts);

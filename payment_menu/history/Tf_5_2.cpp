@@ -3,9 +3,11 @@
 #include "history/DayFilterEdit.h"
 #include "history/HistoryList.h"
 #include "history/HistoryRows.h"
+#include "history/RefundNotices.h"
 
 #include "app/MenuProgram.h"
 #include "amount/PaymentLibraryCall.h"
+#include "receipts/ReceiptPrinter.h"
 #include "store/Td_settlement.h"
 #include "menu/Tf_0.h"
 #include "style/EnterPresses.h"
@@ -146,15 +148,20 @@ void Tf_5_2::FormCreate()
 void Tf_5_2::ResetAndSearch()
 {
     Popup1->Dismiss();
-    // A refund paid out while its row could not be written is written now,
-    // before the list is read.
-    program_.d_settlement->ApplyRefundJournal();
+    // Settled money whose row could not be written is written now, before
+    // the list is read.
+    const Td_settlement::JournalReport journal = program_.d_settlement->ApplyJournal();
     ComboBox1->setCurrentIndex(-1);
     DateEdit1->SetDate(platform::Now().date());
     Button1Click();
     // The last visit may have left the focus on "戻る", where Enter would
     // leave the screen at once.
     ListBox1->setFocus(Qt::OtherFocusReason);
+    // Refunds paid out whose row is not in this history stay in the journal;
+    // the cashier hears of them at every opening, not only the log.
+    const QString unmatched = UnmatchedRefundsNotice(journal.unmatched, journal.unreadableLines);
+    if (!unmatched.isEmpty())
+        platform::Notice::Show(this, unmatched);
 }
 
 void Tf_5_2::ShowPopupMessage(const QString& text)
@@ -189,7 +196,8 @@ void Tf_5_2::Button1Click()
 
 void Tf_5_2::AddHistoryRow(const StoredSettlement& stored)
 {
-    HistoryRows::AddRow(ListBox1, HistoryRows::CellTexts(stored), stored.seqNo, rowShading_);
+    const bool refundWaiting = stored.row.status == ssPaid && program_.d_settlement->IsRefundPending(stored);
+    HistoryRows::AddRow(ListBox1, HistoryRows::CellTexts(stored, refundWaiting), stored.seqNo, rowShading_);
     rowShading_ = !rowShading_;
 }
 
@@ -207,7 +215,7 @@ std::optional<std::int32_t> Tf_5_2::RefundAmount(const QString& storedYen)
 bool Tf_5_2::IsRefundable(const StoredSettlement& stored) const
 {
     return stored.row.status == ssPaid && (stored.row.type == stWeChatPay || stored.row.type == stAlipay)
-        && RefundAmount(stored.row.yen).has_value() && !program_.d_settlement->IsRefundPending(stored.seqNo);
+        && RefundAmount(stored.row.yen).has_value() && !program_.d_settlement->IsRefundPending(stored);
 }
 
 void Tf_5_2::ListBox1ItemClick(QListWidgetItem* item)
@@ -288,12 +296,13 @@ void Tf_5_2::RecordSettledRefund(const StoredSettlement& stored, std::int32_t se
     // "返金" is disabled from here on and could not take the focus back when
     // the popup closes: the list does, so the keyboard carries on there.
     ListBox1->setFocus(Qt::OtherFocusReason);
-    ShowPopupMessage(QStringLiteral("返金処理が完了しました"));
     const QString remarks =
         QStringLiteral("返金日：") + platform::FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss"), platform::Now());
     Td_settlement* store = program_.d_settlement;
-    if (store->UpdateSettlementStatus(stored.seqNo, ssRefunded, remarks) == 0)
+    if (store->UpdateSettlementStatus(stored.seqNo, ssRefunded, remarks) == 0) {
+        ShowPopupMessage(WithReceiptNote(QStringLiteral("返金処理が完了しました"), store->ReceiptFailed()));
         return;
+    }
 
     // The money has gone back to the customer. The row still reads paid, so
     // it must never be offered again, not even after a restart: a second
@@ -301,22 +310,23 @@ void Tf_5_2::RecordSettledRefund(const StoredSettlement& stored, std::int32_t se
     // the library could refuse). The journal holds it until the row is written.
     qWarning("settled refund of row %lld not recorded: %s", static_cast<long long>(stored.seqNo),
         qPrintable(store->LastError()));
-    if (!store->JournalRefund(stored.seqNo, remarks))
-        qWarning("settled refund of row %lld kept for this run only", static_cast<long long>(stored.seqNo));
+    const JournalPlace place = store->JournalRefund(stored, remarks);
+    if (place == JournalPlace::Nowhere)
+        qWarning("settled refund of row %lld kept nowhere: it is offered again after a restart",
+            static_cast<long long>(stored.seqNo));
     const qint64 refunded = settledAmount < 0 ? -qint64(settledAmount) : qint64(settledAmount);
-    platform::Notice::Show(this,
-        QStringLiteral("返金は完了しましたが、決済履歴を更新できませんでした。\n"
-                       "返金金額と取引IDを控えてください。\n\n返金金額:")
-            + QString::number(refunded) + QStringLiteral("\n取引ID:")
-            + (stored.row.tracking.isEmpty() ? QStringLiteral("なし") : stored.row.tracking));
+    platform::Notice::Show(this, UnrecordedRefundNotice(place, stored, refunded));
     SettlementRow refund = stored.row;
     refund.status = ssRefunded;
     refund.remarks = remarks;
+    bool receiptFailed = false;
     try {
         store->PrintReceipt(refund);
     } catch (const std::exception& e) {
         qWarning("refund receipt not printed: %s", e.what());
+        receiptFailed = true;
     }
+    ShowPopupMessage(WithReceiptNote(QStringLiteral("返金処理が完了しました"), receiptFailed));
 }
 
 void Tf_5_2::Button2Click()

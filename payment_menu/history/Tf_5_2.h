@@ -27,8 +27,9 @@ public:
     ~Tf_5_2() override;
 
     // Every opening from the main menu starts afresh: no popup of the last
-    // visit, refunds waiting in the journal written, no kind filter, today,
-    // search, and the focus in the list.
+    // visit, what waits in the settlement journal written, no kind filter,
+    // today, search, and the focus in the list; then refunds in the journal
+    // without a row of their own are told.
     void ResetAndSearch();
 
     void ShowPopupMessage(const QString& text);

@@ -143,13 +143,14 @@ void Tf_0::FormShow()
         return;
     try {
         program_.d_settlement->EnsureSchema();
-        // Refunds paid out in an earlier run whose rows could not be written.
-        program_.d_settlement->ApplyRefundJournal();
     } catch (const std::exception& e) {
         // Without its tables no payment could be recorded: say so at once
         // rather than at the first payment.
         QMessageBox::critical(this, windowTitle(), QString::fromStdString(e.what()));
     }
+    // Settled money of an earlier run whose rows could not be written; what
+    // still cannot be is kept, and the history screen tells the cashier.
+    program_.d_settlement->ApplyJournal();
 }
 
 void Tf_0::resizeEvent(QResizeEvent* event)

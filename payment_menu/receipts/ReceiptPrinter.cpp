@@ -102,3 +102,8 @@ ReceiptOutcome PrintReceipt(const QString& programFolder, const SettlementRow& r
         qWarning("the receipt program could not be started; %s stays for a later print", qPrintable(path));
     return ReceiptOutcome::Started;
 }
+
+QString WithReceiptNote(const QString& result, bool receiptFailed)
+{
+    return receiptFailed ? result + u'\n' + kReceiptNotPrintedLine : result;
+}

@@ -29,3 +29,10 @@ ReceiptOutcome PrintReceipt(const QString& programFolder, const SettlementRow& r
 
 // The text of the message box for a receipt of the same second.
 inline const QString kReceiptPendingMessage = QStringLiteral("印刷が完了していません。");
+
+// The line a result popup gets when its receipt could not be written; the
+// money part of the message stays as it is.
+inline const QString kReceiptNotPrintedLine = QStringLiteral("レシートを印刷できませんでした。");
+// `result`, followed by kReceiptNotPrintedLine on a line of its own when
+// receiptFailed.
+QString WithReceiptNote(const QString& result, bool receiptFailed);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -63,10 +64,8 @@ QString LikePrefix(const QString& day)
 Td_settlement::Td_settlement(const QString& programFolder, QObject* parent)
     : QObject(parent)
     , programFolder_(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
-    , refundJournal_(QDir(programFolder_).filePath(QStringLiteral("settlement.refunds")))
 {
     setObjectName(QStringLiteral("d_settlement"));
-    refundJournal_.Load();
 }
 
 Td_settlement::~Td_settlement()
@@ -130,20 +129,9 @@ int Td_settlement::InsertSettlement(const SettlementRow& row)
 int Td_settlement::InsertOnUiThread(const SettlementRow& row)
 {
     lastError_.clear();
+    receiptFailed_ = false;
     try {
-        auto insert = FDConn().Prepare(QString::fromLatin1(kInsert));
-        insert.BindInt(":type", row.type)
-            .BindText(":date", row.date)
-            .BindText(":tracking", row.tracking)
-            .BindText(":yen", row.yen)
-            .BindText(":base", row.base)
-            .BindText(":rate", row.rate)
-            .BindInt(":status", row.status)
-            .BindText(":staff", row.staff)
-            .BindText(":remarks", row.remarks)
-            // The file has always held -1 for true.
-            .BindInt(":coordinated", row.coordinated ? -1 : 0);
-        insert.Execute();
+        WriteRow(row);
     } catch (const platform::SqliteError& e) {
         lastError_ = QString::fromStdString(e.what());
         return -1;
@@ -152,8 +140,42 @@ int Td_settlement::InsertOnUiThread(const SettlementRow& row)
     return 0;
 }
 
+void Td_settlement::WriteRow(const SettlementRow& row)
+{
+    auto insert = FDConn().Prepare(QString::fromLatin1(kInsert));
+    insert.BindInt(":type", row.type)
+        .BindText(":date", row.date)
+        .BindText(":tracking", row.tracking)
+        .BindText(":yen", row.yen)
+        .BindText(":base", row.base)
+        .BindText(":rate", row.rate)
+        .BindInt(":status", row.status)
+        .BindText(":staff", row.staff)
+        .BindText(":remarks", row.remarks)
+        // The file has always held -1 for true.
+        .BindInt(":coordinated", row.coordinated ? -1 : 0);
+    insert.Execute();
+}
+
+bool Td_settlement::HasRowLike(const SettlementRow& row)
+{
+    auto select = FDConn().Prepare(QStringLiteral(
+        "select count(*) as n from settlement where settlement_type=:type and settlement_date=:date "
+        "and tracking_id=:tracking and amount_yen=:yen and amount_base=:base and currency_rate=:rate and staff=:staff"));
+    select.BindInt(":type", row.type)
+        .BindText(":date", row.date)
+        .BindText(":tracking", row.tracking)
+        .BindText(":yen", row.yen)
+        .BindText(":base", row.base)
+        .BindText(":rate", row.rate)
+        .BindText(":staff", row.staff);
+    select.Next();
+    return select.Int64("n") > 0;
+}
+
 int Td_settlement::UpdateSettlementStatus(std::int64_t seqNo, int status, const QString& remarks)
 {
+    receiptFailed_ = false;
     std::optional<StoredSettlement> stored;
     const int result = WriteStatus(seqNo, status, remarks, stored);
     if (result == 0 && status == ssRefunded) {
@@ -198,33 +220,91 @@ int Td_settlement::WriteStatus(
     }
 }
 
-QString Td_settlement::RefundJournalPath() const
+SettlementJournal& Td_settlement::Journal()
 {
-    return refundJournal_.Path();
+    if (!journal_) {
+        journal_ = std::make_unique<SettlementJournal>(
+            QDir(programFolder_).filePath(QStringLiteral("settlement.refunds")),
+            SettlementJournal::StateFolderFile(programFolder_));
+        journal_->Load();
+    }
+    return *journal_;
 }
 
-bool Td_settlement::JournalRefund(std::int64_t seqNo, const QString& remarks)
+QStringList Td_settlement::JournalPaths()
 {
-    return refundJournal_.Add(seqNo, remarks);
+    return Journal().Paths();
 }
 
-bool Td_settlement::IsRefundPending(std::int64_t seqNo) const
+JournalPlace Td_settlement::JournalRefund(const StoredSettlement& refunded, const QString& remarks)
 {
-    return refundJournal_.Contains(seqNo);
+    return Journal().Add(JournalEntry::Refund(refunded, remarks));
 }
 
-void Td_settlement::ApplyRefundJournal()
+JournalPlace Td_settlement::JournalPayment(const SettlementRow& row)
 {
-    refundJournal_.Load();
-    const auto pending = refundJournal_.Pending();
-    for (const auto& [seqNo, remarks] : pending) {
-        std::optional<StoredSettlement> before;
-        if (WriteStatus(seqNo, ssRefunded, remarks, before) == 0)
-            refundJournal_.Remove(seqNo);
+    return Journal().Add(JournalEntry::Payment(row));
+}
+
+bool Td_settlement::IsRefundPending(const StoredSettlement& stored)
+{
+    const auto& entries = Journal().Entries();
+    return std::any_of(entries.begin(), entries.end(),
+        [&](const SettlementJournal::Held& held) { return NamesRow(held.entry, stored); });
+}
+
+Td_settlement::JournalReport Td_settlement::ApplyJournal()
+{
+    JournalReport report;
+    SettlementJournal& journal = Journal();
+    journal.Load();
+    const std::vector<SettlementJournal::Held> entries = journal.Entries();
+    for (const SettlementJournal::Held& held : entries) {
+        bool written = false;
+        try {
+            written = ApplyJournalEntry(held, report);
+        } catch (const std::exception& e) {
+            lastError_ = QString::fromUtf8(e.what());
+        }
+        if (written)
+            journal.Remove(held.id);
         else
-            qWarning("settled refund of row %lld still not recorded: %s", static_cast<long long>(seqNo),
+            qWarning("settled %s still not recorded: %s", held.entry.kind == JournalEntry::Kind::Payment ? "payment" : "refund",
                 qPrintable(lastError_));
     }
+    // Held in memory since no file took it: a file may take it now.
+    journal.WriteHeldInMemory();
+    report.unreadableLines = journal.UnreadableLineCount();
+    return report;
+}
+
+bool Td_settlement::ApplyJournalEntry(const SettlementJournal::Held& held, JournalReport& report)
+{
+    const JournalEntry& entry = held.entry;
+    lastError_.clear();
+    if (entry.kind == JournalEntry::Kind::Payment) {
+        // Written once only, also when the line outlived its row's writing.
+        if (!HasRowLike(entry.row))
+            WriteRow(entry.row);
+        return true;
+    }
+
+    const std::optional<StoredSettlement> stored = SelectSettlement(entry.seqNo);
+    if (stored && NamesRow(entry, *stored)) {
+        if (stored->row.status == ssPaid) {
+            std::optional<StoredSettlement> before;
+            return WriteStatus(entry.seqNo, ssRefunded, entry.row.remarks, before) == 0;
+        }
+        // Marked already by this very refund (its line could not be dropped then).
+        if (stored->row.status == ssRefunded && stored->row.remarks == entry.row.remarks)
+            return true;
+    }
+    // Its row is not in this history (replaced by a fresh file, or changed by
+    // hand): the entry must not reach any other row, and stays for the cashier
+    // and support to see.
+    lastError_ = QStringLiteral("no paid row %1 of that refund in the history").arg(entry.seqNo);
+    report.unmatched.push_back(entry);
+    return false;
 }
 
 void Td_settlement::PrintAfterWrite(const SettlementRow& row)
@@ -234,6 +314,7 @@ void Td_settlement::PrintAfterWrite(const SettlementRow& row)
         PrintReceipt(row);
     } catch (const std::exception& e) {
         qWarning("receipt not printed: %s", e.what());
+        receiptFailed_ = true;
     }
 }
 

@@ -1,11 +1,12 @@
 // The settlement history: every payment the menu settles, in settlement.db
 // beside the program. This is the record of money taken, so a row that
 // cannot be written is reported to the caller (0 / -1 and LastError), never
-// dropped in silence.
+// dropped in silence, and the caller can keep it in the settlement journal
+// until the file takes it.
 #pragma once
 
 #include "receipts/ReceiptPrinter.h"
-#include "store/RefundJournal.h"
+#include "store/SettlementJournal.h"
 #include "store/SettlementRow.h"
 
 #include "platform/SqliteDatabase.h"
@@ -14,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,7 +35,8 @@ public:
     void EnsureSchema();
 
     // Writes one row, then prints its receipt. 0 when the row was written
-    // (whatever became of the receipt), -1 when it was not: LastError says why.
+    // (whatever became of the receipt: see ReceiptFailed), -1 when it was not:
+    // LastError says why.
     // Safe to call from a worker thread: the call is carried out on the UI
     // thread, which owns the connection and the message box of the receipt.
     int InsertSettlement(int type, const QString& date, const QString& tracking, const QString& yen,
@@ -46,18 +49,32 @@ public:
     // file could not be written within the busy wait): LastError says why.
     int UpdateSettlementStatus(std::int64_t seqNo, int status, const QString& remarks);
 
-    // A refund the customer has been paid whose row could not be marked: it
-    // waits in the refund journal beside settlement.db until ApplyRefundJournal
-    // writes it, and the row is not refundable meanwhile. False when the
-    // journal could not be written either: the row then stays closed for
-    // this run only.
-    bool JournalRefund(std::int64_t seqNo, const QString& remarks);
-    // Whether a settled refund of the row still waits for its row.
-    bool IsRefundPending(std::int64_t seqNo) const;
-    // Marks the rows of the journal's refunds as refunded (no receipt: it was
-    // printed with the refund) and keeps what still cannot be written.
-    void ApplyRefundJournal();
-    QString RefundJournalPath() const;
+    // Whether the receipt of the last InsertSettlement or
+    // UpdateSettlementStatus could not be written (the row itself was).
+    bool ReceiptFailed() const { return receiptFailed_; }
+
+    // Settled money whose row could not be written waits in the settlement
+    // journal until ApplyJournal writes it: a refund the customer has been
+    // paid (its row is not refundable meanwhile), or a payment taken. Returns
+    // where it was kept; Nowhere means for this run only.
+    JournalPlace JournalRefund(const StoredSettlement& refunded, const QString& remarks);
+    JournalPlace JournalPayment(const SettlementRow& row);
+    // Whether a settled refund of this row still waits in the journal.
+    bool IsRefundPending(const StoredSettlement& stored);
+
+    struct JournalReport {
+        // Refunds whose row is not in the history (any more): they stay in the
+        // journal, and the cashier must hear of them.
+        std::vector<JournalEntry> unmatched;
+        // Lines of the journal files that hold no entry (kept as they are).
+        int unreadableLines = 0;
+    };
+    // Writes what the journal holds: refunds to their rows (no receipt: it
+    // was printed with the refund), payments as new rows (likewise), and
+    // keeps what still cannot be written. Never raises.
+    JournalReport ApplyJournal();
+    // The journal's files: beside settlement.db, and in the state folder.
+    QStringList JournalPaths();
 
     // Prints one receipt for the row (see ReceiptPrinter.h). Raises ReceiptError.
     ReceiptOutcome PrintReceipt(const SettlementRow& row);
@@ -77,6 +94,14 @@ public:
 private:
     void FDConnBeforeConnect();
     int InsertOnUiThread(const SettlementRow& row);
+    // The insert statement alone. Raises platform::SqliteError.
+    void WriteRow(const SettlementRow& row);
+    // Whether a row with every value of `row` but status and remarks is
+    // there already (a journalled payment written before its line could be
+    // dropped). Raises platform::SqliteError.
+    bool HasRowLike(const SettlementRow& row);
+    SettlementJournal& Journal();
+    bool ApplyJournalEntry(const SettlementJournal::Held& held, JournalReport& report);
     // The status change itself, tried again while the file is busy; the row
     // as it was before goes to `before`.
     int WriteStatus(std::int64_t seqNo, int status, const QString& remarks, std::optional<StoredSettlement>& before);
@@ -85,5 +110,8 @@ private:
     QString programFolder_;
     platform::SqliteDatabase conn_;
     QString lastError_;
-    RefundJournal refundJournal_;
+    bool receiptFailed_ = false;
+    // Made and read at first use: a copy of the program that only edits the
+    // account values never touches it.
+    std::unique_ptr<SettlementJournal> journal_;
 };

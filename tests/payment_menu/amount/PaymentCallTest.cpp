@@ -4,6 +4,12 @@
 
 #include "platform/Text.h"
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <vector>
+
 namespace {
 
 class PaymentCallTest : public MenuFixture {
@@ -144,6 +150,105 @@ TEST_F(PaymentCallTest, SettledPaymentThatCannotBeRecordedIsToldToTheCashier)
     EXPECT_EQ(ReceiptFiles(), QStringList{QStringLiteral("Receipt20221124123456.txt")});
     EXPECT_FALSE(Entry()->isVisible());
     EXPECT_EQ(PopupText(), QStringLiteral("決済が完了しました。"));
+}
+
+// The disk of the program folder full during a payment: neither the row nor
+// the journal beside the history file can be written, so the payment waits
+// in the journal in the till's state folder; the cashier is told it is kept.
+// Once the disk has room again, the next opening of the history adds the row,
+// once. A small tmpfs over the program folder plays the disk where this
+// process may mount one; elsewhere the history file refuses inserts and a
+// folder takes the journal's place beside it.
+class FullDiskPaymentTest : public PaymentCallTest {
+protected:
+    void TearDown() override
+    {
+        program_.reset();
+        if (mounted_)
+            ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+        PaymentCallTest::TearDown();
+    }
+
+    // A 1 MiB disk over the program folder, with what the folder held made
+    // anew on it. False where mounting is not allowed.
+    bool MountSmallDisk()
+    {
+        if (::mount("tmpfs", QFile::encodeName(folder_).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700") != 0)
+            return false;
+        mounted_ = true;
+        EXPECT_TRUE(QFile::link(QStringLiteral(TEST_BIN_DIR "/fake_prentova"), File("Prentova")));
+        WriteMenuSettings(true, true, false, true);
+        return true;
+    }
+
+    // Fills the disk to its last byte.
+    void FillDisk()
+    {
+        const int fd = ::open(QFile::encodeName(File("filler")).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::vector<char> block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        while (::write(fd, block.data(), 1) > 0) {
+        }
+        ::close(fd);
+    }
+
+    bool mounted_ = false;
+};
+
+TEST_F(FullDiskPaymentTest, PaymentIsRecordedOnceTheDiskIsFreed)
+{
+    const bool smallDisk = MountSmallDisk();
+    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+    ScriptQuenwick("settle 3000 -1");
+    StartMenu();
+    if (smallDisk) {
+        ASSERT_NO_FATAL_FAILURE(FillDisk());
+    } else {
+        Store()->FDConn().Execute(QStringLiteral(
+            "create trigger full before insert on settlement begin select raise(abort, 'database or disk is full'); end"));
+        ASSERT_TRUE(QDir(folder_).mkdir(QStringLiteral("settlement.refunds")));
+    }
+
+    MessageBoxAnswerer answerer;
+    Click(Menu(), "BtnWechatpay");
+    KeyAmount(QStringLiteral("3000"));
+    Find<QLineEdit>(Entry(), "EditStaff")->setText(QStringLiteral("山田"));
+    Click(Entry(), "Button5");
+
+    ASSERT_EQ(answerer.Texts().size(), 1);
+    const QString told = answerer.Texts()[0];
+    EXPECT_TRUE(told.contains(QStringLiteral("決済履歴に記録できませんでした。\n記録は保留され"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("決済金額:3000\n取引ID:なし\n決済日時:2022/11/24 12:34:56"))) << told.toStdString();
+    EXPECT_TRUE(PopupText().startsWith(QStringLiteral("決済が完了しました。"))) << PopupText().toStdString();
+    if (smallDisk) {
+        EXPECT_EQ(PopupText(), QStringLiteral("決済が完了しました。\nレシートを印刷できませんでした。"));
+    }
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_TRUE(QFile::exists(Store()->JournalPaths()[1]));
+
+    // Room again; the cashier opens the history.
+    if (smallDisk) {
+        ASSERT_TRUE(QFile::remove(File("filler")));
+    } else {
+        Store()->FDConn().Execute(QStringLiteral("drop trigger full"));
+        ASSERT_TRUE(QDir(folder_).rmdir(QStringLiteral("settlement.refunds")));
+    }
+    const QStringList receipts = ReceiptFiles();
+    Click(Menu(), "Button5");
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].row, (SettlementRow{stWeChatPay, QStringLiteral("2022/11/24 12:34:56"), QString(),
+                               QStringLiteral("3000"), QString(), QString(), ssPaid, QStringLiteral("山田"), QString(), false}));
+    EXPECT_FALSE(QFile::exists(Store()->JournalPaths()[1]));
+    EXPECT_EQ(ReceiptFiles(), receipts) << "its receipt was printed with the payment";
+
+    // And once only.
+    program_.reset();
+    StartMenu();
+    EXPECT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(answerer.Texts().size(), 1);
 }
 
 // The library settles another amount than the one keyed (the cashier changed

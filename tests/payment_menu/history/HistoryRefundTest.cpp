@@ -6,10 +6,14 @@
 #include "fixtures/AlipayGateway.h"
 
 #include "ModalDriver.h"
+#include "Unprivileged.h"
 
 #include "platform/SqliteDatabase.h"
 #include "platform/Text.h"
 
+#include <QFileDevice>
+
+#include <unistd.h>
 
 namespace {
 
@@ -53,8 +57,10 @@ protected:
     void AllowUpdates() { Store()->FDConn().Execute(QStringLiteral("drop trigger history_read_only")); }
 
     // Two paid WeChat Pay rows; the first is refunded while the file refuses
-    // to mark it, and the cashier is told.
-    void RefundTheFirstRowWhileTheFileRefusesUpdates()
+    // to mark it, and the cashier is told. The answerer stays with the
+    // caller: a row offered again by mistake must fail the test, not leave
+    // its notice waiting for ever.
+    void RefundTheFirstRowWhileTheFileRefusesUpdates(const MessageBoxAnswerer& answerer)
     {
         InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
         ScriptQuenwick("settle -800 -1");
@@ -62,10 +68,29 @@ protected:
         Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid},
             {stWeChatPay, "2022/11/24 10:05:00", "", "600", ssPaid}});
         RefuseUpdates();
-        OpenHistory();
-        MessageBoxAnswerer answerer;
-        RefundRowByKeyboard(0);
+        ASSERT_NO_FATAL_FAILURE(OpenHistory());
+        ASSERT_NO_FATAL_FAILURE(RefundRowByKeyboard(0));
         ASSERT_EQ(answerer.Texts().size(), 1);
+    }
+
+    // A fresh start on the same program folder: no history file, no journal,
+    // nothing in the state folder.
+    void ForgetEverything()
+    {
+        program_.reset();
+        for (const char* name : {"settlement.db", "settlement.refunds", "quenwick.calls"})
+            QFile::remove(File(name));
+        QDir(File("tmp")).removeRecursively();
+        QDir(stateDir_.path() + QStringLiteral("/tazunadeck")).removeRecursively();
+    }
+
+    // The last notice that contains `text`; empty when none did.
+    static QString NoticeWith(const MessageBoxAnswerer& answerer, const QString& text)
+    {
+        for (qsizetype i = answerer.Texts().size() - 1; i >= 0; --i)
+            if (answerer.Texts()[i].contains(text))
+                return answerer.Texts()[i];
+        return QString();
     }
 
     // The gateway's cancel requests so far.
@@ -194,6 +219,7 @@ TEST_F(HistoryRefundTest, RefundWhoseRowCannotBeMarkedIsToldAndNotOfferedAgain)
     ASSERT_EQ(answerer.Texts().size(), 1);
     const QString told = answerer.Texts()[0];
     EXPECT_TRUE(told.contains(QStringLiteral("返金は完了しましたが、決済履歴を更新できませんでした。"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("この決済が再び返金の対象になることはありません。")));
     EXPECT_TRUE(told.contains(QStringLiteral("返金金額:800")));
     EXPECT_TRUE(told.contains(QStringLiteral("取引ID:なし")));
     EXPECT_EQ(HistoryPopupText(), QStringLiteral("返金処理が完了しました"));
@@ -203,10 +229,11 @@ TEST_F(HistoryRefundTest, RefundWhoseRowCannotBeMarkedIsToldAndNotOfferedAgain)
     ASSERT_GE(lines.size(), 5);
     EXPECT_TRUE(lines[4].endsWith(QStringLiteral("返金"))) << lines[4].toStdString();
 
-    // The row still reads paid, but neither a click nor a new search offers it.
+    // The row still holds paid, reads as waiting, and neither a click nor a
+    // new search offers it.
     EXPECT_EQ(Row(1).row.status, ssPaid);
     ASSERT_EQ(List()->count(), 1);
-    EXPECT_EQ(CellTexts(0)[2], QStringLiteral("決済完了"));
+    EXPECT_EQ(CellTexts(0)[2], QStringLiteral("返金未記録"));
     ClickRow(0);
     EXPECT_FALSE(RefundButton()->isEnabled());
     Click(History(), "Button1");
@@ -258,16 +285,17 @@ TEST_F(HistoryRefundTest, RefundOfARowNumberedBeyond32BitsMarksThatRow)
 // at the next start or opening of the screen, without a second receipt.
 TEST_F(HistoryRefundTest, RefundWhoseRowCannotBeMarkedIsNotOfferedAfterARestart)
 {
-    RefundTheFirstRowWhileTheFileRefusesUpdates();
+    MessageBoxAnswerer answerer;
+    ASSERT_NO_FATAL_FAILURE(RefundTheFirstRowWhileTheFileRefusesUpdates(answerer));
     const QStringList receipts = ReceiptFiles();
     ASSERT_EQ(receipts.size(), 1);
 
-    // Restarted with the file still refusing: the row reads paid but stays closed.
+    // Restarted with the file still refusing: the row reads as waiting and stays closed.
     program_.reset();
     SetClock(kMinuteLater);
     StartMenu();
-    OpenHistory();
-    EXPECT_EQ(CellTexts(0)[2], QStringLiteral("決済完了"));
+    ASSERT_NO_FATAL_FAILURE(OpenHistory());
+    EXPECT_EQ(CellTexts(0)[2], QStringLiteral("返金未記録"));
     ClickRow(0);
     EXPECT_FALSE(RefundButton()->isEnabled());
     RefundButton()->click();
@@ -283,13 +311,15 @@ TEST_F(HistoryRefundTest, RefundWhoseRowCannotBeMarkedIsNotOfferedAfterARestart)
     EXPECT_EQ(Row(1).row.remarks, QStringLiteral("返金日：2022/11/24 12:34:56"));
     EXPECT_EQ(Row(2).row.status, ssPaid);
     EXPECT_EQ(ReceiptFiles(), receipts);
-    EXPECT_FALSE(QFile::exists(Store()->RefundJournalPath()));
+    EXPECT_FALSE(QFile::exists(File("settlement.refunds")));
+    EXPECT_EQ(answerer.Texts().size(), 1);
 }
 
 // The same refund written by the next start, before the screen is opened.
 TEST_F(HistoryRefundTest, JournalledRefundIsWrittenAtTheNextStart)
 {
-    RefundTheFirstRowWhileTheFileRefusesUpdates();
+    MessageBoxAnswerer answerer;
+    ASSERT_NO_FATAL_FAILURE(RefundTheFirstRowWhileTheFileRefusesUpdates(answerer));
     AllowUpdates();
     EXPECT_EQ(Row(1).row.status, ssPaid);
 
@@ -298,6 +328,240 @@ TEST_F(HistoryRefundTest, JournalledRefundIsWrittenAtTheNextStart)
     EXPECT_EQ(Row(1).row.status, ssRefunded);
     EXPECT_EQ(Row(1).row.remarks, QStringLiteral("返金日：2022/11/24 12:34:56"));
     EXPECT_EQ(ReceiptFiles().size(), 1);
+}
+
+// Folders of the program and of the till's state made unwritable for the menu
+// as a till's account meets them: without write permission, the menu working
+// as "nobody" under root. Writable again when it ends.
+class UnwritableFolders {
+public:
+    explicit UnwritableFolders(std::initializer_list<QString> folders) : folders_(folders)
+    {
+        for (const QString& folder : folders_)
+            QFile::setPermissions(folder, kReadable);
+    }
+    ~UnwritableFolders()
+    {
+        for (const QString& folder : folders_)
+            QFile::setPermissions(folder, kWritable);
+    }
+
+    static constexpr QFileDevice::Permissions kReadable = QFileDevice::ReadOwner | QFileDevice::ExeOwner
+        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    static constexpr QFileDevice::Permissions kWritable = kReadable | QFileDevice::WriteOwner | QFileDevice::WriteGroup
+        | QFileDevice::WriteOther;
+
+private:
+    QStringList folders_;
+};
+
+// A refund while the program folder cannot be written: neither the history
+// file (it cannot make its rollback journal) nor the journal beside it take
+// it. With the state folder writable the journal keeps it there, and after a
+// restart the row reads as waiting and is not offered; once the folder is
+// writable again the row is marked. With the state folder unwritable too, the
+// cashier is told the refund is recorded nowhere and the row will be offered
+// again after a restart, and so it is.
+TEST_F(HistoryRefundTest, RefundWithTheProgramFolderUnwritable)
+{
+    struct Case {
+        const char* what;
+        bool stateWritable;
+        const char* notice;
+        const char* statusAfterRestart;
+        bool offeredAfterRestart;
+    };
+    const Case cases[] = {
+        {"state folder writable", true, "この決済が再び返金の対象になることはありません。", "返金未記録", false},
+        {"neither writable", false, "どこにも記録できませんでした。\nプログラムを再起動すると、この決済は再び返金できる状態で表示されます。",
+            "決済完了", true},
+    };
+    // The folders the menu works in, reachable for "nobody"; the state folder
+    // as a till's own.
+    QFile::setPermissions(folder_, UnwritableFolders::kReadable | QFileDevice::WriteOwner);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetEverything();
+        QFile::setPermissions(stateDir_.path(), c.stateWritable ? UnwritableFolders::kWritable : UnwritableFolders::kReadable);
+        InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+        ScriptQuenwick("settle -800 -1");
+        WriteFile("quenwick.calls", ""); // the stand-in's record, kept writable
+        QFile::setPermissions(File("quenwick.calls"), UnwritableFolders::kWritable);
+        StartMenu();
+        // The history file is opened here, while the folder is writable, as at start.
+        Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid}});
+
+        MessageBoxAnswerer answerer;
+        {
+            UnwritableFolders unwritable{folder_};
+            UnprivilegedScope nobody;
+            if (!nobody.Bites())
+                GTEST_SKIP() << "running as root, the test could not take the ids of nobody (no CAP_SETUID), "
+                                "so no folder can be made unwritable for the menu";
+            if (::access(QFile::encodeName(folder_).constData(), X_OK) != 0)
+                GTEST_SKIP() << "the temporary folder " << folder_.toStdString() << " cannot be reached as nobody";
+            ASSERT_NO_FATAL_FAILURE(OpenHistory());
+            ASSERT_NO_FATAL_FAILURE(RefundRowByKeyboard(0));
+        }
+        EXPECT_EQ(QuenwickCalls().size(), 1);
+        const QString told = NoticeWith(answerer, QStringLiteral("返金金額:800"));
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.notice))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("取引ID:なし"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("決済日時:2022/11/24 10:00:00"))) << told.toStdString();
+        // Nor could the receipt be written.
+        EXPECT_EQ(HistoryPopupText(), QStringLiteral("返金処理が完了しました\nレシートを印刷できませんでした。"));
+        EXPECT_FALSE(QFile::exists(File("settlement.refunds")));
+        EXPECT_EQ(QFile::exists(Store()->JournalPaths()[1]), c.stateWritable);
+
+        // Restarted with the program folder still unwritable.
+        program_.reset();
+        {
+            UnwritableFolders unwritable{folder_};
+            UnprivilegedScope nobody;
+            StartMenu();
+            ASSERT_NO_FATAL_FAILURE(OpenHistory());
+            EXPECT_EQ(CellTexts(0)[2], QString::fromUtf8(c.statusAfterRestart));
+            ClickRow(0);
+            EXPECT_EQ(RefundButton()->isEnabled(), c.offeredAfterRestart);
+            program_.reset();
+        }
+        if (!c.stateWritable)
+            continue;
+        // Writable again: the next start marks the row.
+        StartMenu();
+        EXPECT_EQ(Row(1).row.status, ssRefunded);
+        EXPECT_EQ(Row(1).row.remarks, QStringLiteral("返金日：2022/11/24 12:34:56"));
+        EXPECT_FALSE(QFile::exists(Store()->JournalPaths()[1]));
+    }
+    QFile::setPermissions(stateDir_.path(), UnwritableFolders::kWritable);
+}
+
+// A refund journalled while the history file refused it, then the file
+// replaced by a fresh one (as support does with a damaged file) and four new
+// payments taken: the new row that took the refunded row's number is neither
+// marked nor closed, and the refund stays in the journal, told at every
+// opening of the history with its amount, id and day. An earlier version's
+// line, which names the number only, does the same for a row settled after
+// the refund it records.
+TEST_F(HistoryRefundTest, JournalledRefundNeverReachesARowThatTookItsNumber)
+{
+    struct Case {
+        const char* what;
+        bool earlierLine;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"journalled by the menu", false, "返金金額:900\n取引ID:なし\n決済日時:2022/11/24 09:45:00\n返金日：2022/11/24 12:34:56"},
+        {"an earlier version's line", true, "番号:4（金額と取引IDの記録なし）\n返金日：2022/11/24 12:34:56"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetEverything();
+        MessageBoxAnswerer answerer;
+        InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+        ScriptQuenwick("settle -900 -1");
+        StartMenu();
+        if (c.earlierLine) {
+            WriteFile("settlement.refunds", "4\t返金日：2022/11/24 12:34:56\r\n");
+        } else {
+            Seed({{stWeChatPay, "2022/11/24 09:00:00", "", "100", ssPaid},
+                {stWeChatPay, "2022/11/24 09:15:00", "", "200", ssPaid},
+                {stWeChatPay, "2022/11/24 09:30:00", "", "300", ssPaid},
+                {stWeChatPay, "2022/11/24 09:45:00", "", "900", ssPaid}});
+            RefuseUpdates();
+            ASSERT_NO_FATAL_FAILURE(OpenHistory());
+            ASSERT_NO_FATAL_FAILURE(RefundRowByKeyboard(3));
+            ASSERT_EQ(answerer.Texts().size(), 1);
+        }
+        const QByteArray journal = ReadFile(File("settlement.refunds"));
+        ASSERT_FALSE(journal.isEmpty());
+
+        program_.reset();
+        ASSERT_TRUE(QFile::remove(File("settlement.db")));
+        StartMenu();
+        Seed({{stWeChatPay, "2022/11/24 13:00:00", "", "11", ssPaid},
+            {stWeChatPay, "2022/11/24 13:01:00", "", "22", ssPaid},
+            {stWeChatPay, "2022/11/24 13:02:00", "", "33", ssPaid},
+            {stWeChatPay, "2022/11/24 13:03:00", "", "44", ssPaid}});
+        for (int opening = 1; opening <= 2; ++opening) {
+            const qsizetype before = answerer.Texts().size();
+            ASSERT_NO_FATAL_FAILURE(OpenHistory());
+            ASSERT_EQ(answerer.Texts().size(), before + 1) << "told once at opening " << opening;
+            const QString told = answerer.Texts().back();
+            EXPECT_TRUE(told.contains(QStringLiteral("決済履歴に該当する決済が見つからない返金の記録があります。")));
+            EXPECT_TRUE(told.contains(QString::fromUtf8(c.shown))) << told.toStdString();
+            Click(History(), "Button2");
+        }
+
+        EXPECT_EQ(Row(4).row.status, ssPaid);
+        EXPECT_TRUE(Row(4).row.remarks.isEmpty());
+        EXPECT_EQ(ReadFile(File("settlement.refunds")), journal);
+        ASSERT_NO_FATAL_FAILURE(OpenHistory());
+        EXPECT_EQ(CellTexts(3)[2], QStringLiteral("決済完了"));
+        ClickRow(3);
+        EXPECT_TRUE(RefundButton()->isEnabled());
+    }
+}
+
+// A refund of a row numbered beyond 32 bits, journalled while the file
+// refuses it: after a restart that row reads as waiting and is not offered,
+// while the row its number would be cut to still is; once the file takes
+// writes, that very row is marked and no other.
+TEST_F(HistoryRefundTest, JournalledRefundOfARowNumberedBeyond32BitsReachesThatRow)
+{
+    MessageBoxAnswerer answerer;
+    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+    ScriptQuenwick("settle -800 -1");
+    StartMenu();
+    Seed({{stAlipay, "2022/11/24 09:00:00", "1234567890", "1500", ssPaid},
+        {stAlipay, "2022/11/24 09:30:00", "1234567891", "1500", ssPaid}});
+    SeedAt(4294967297, {stAlipay, "2022/11/24 09:45:00", "1234567892", "900", ssRefunded});
+    Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid}});
+    RefuseUpdates();
+    ASSERT_NO_FATAL_FAILURE(OpenHistory());
+    ASSERT_NO_FATAL_FAILURE(RefundRowByKeyboard(3));
+    ASSERT_EQ(answerer.Texts().size(), 1);
+
+    program_.reset();
+    StartMenu();
+    ASSERT_NO_FATAL_FAILURE(OpenHistory());
+    ASSERT_EQ(ListedSeqNos(), (std::vector<qint64>{1, 2, 4294967297, 4294967298}));
+    EXPECT_EQ(CellTexts(3)[2], QStringLiteral("返金未記録"));
+    ClickRow(3);
+    EXPECT_FALSE(RefundButton()->isEnabled());
+    EXPECT_EQ(CellTexts(1)[2], QStringLiteral("決済完了"));
+    ClickRow(1);
+    EXPECT_TRUE(RefundButton()->isEnabled());
+
+    AllowUpdates();
+    Click(History(), "Button2");
+    ASSERT_NO_FATAL_FAILURE(OpenHistory());
+    EXPECT_EQ(Row(4294967298).row.status, ssRefunded);
+    EXPECT_EQ(Row(4294967298).row.remarks, QStringLiteral("返金日：2022/11/24 12:34:56"));
+    EXPECT_EQ(Row(2).row.status, ssPaid);
+    EXPECT_TRUE(Row(2).row.remarks.isEmpty());
+    EXPECT_EQ(answerer.Texts().size(), 1);
+}
+
+// A receipt that cannot be written (a file lies where the folder "tmp"
+// should be): the result popup says so under its money part, for a payment
+// and for a refund.
+TEST_F(HistoryRefundTest, ReceiptThatCannotBeWrittenIsTold)
+{
+    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+    WriteFile("tmp", "a file where the folder should be");
+    StartMenu();
+    Click(Menu(), "BtnWechatpay");
+    KeyAmount(QStringLiteral("800"));
+    Click(Entry(), "Button5");
+    EXPECT_EQ(PopupText(), QStringLiteral("決済が完了しました。\nレシートを印刷できませんでした。"));
+    ASSERT_EQ(Row(1).row.status, ssPaid);
+
+    ScriptQuenwick("settle -800 -1");
+    ASSERT_NO_FATAL_FAILURE(OpenHistory());
+    ASSERT_NO_FATAL_FAILURE(RefundRowByKeyboard(0));
+    EXPECT_EQ(HistoryPopupText(), QStringLiteral("返金処理が完了しました\nレシートを印刷できませんでした。"));
+    EXPECT_EQ(Row(1).row.status, ssRefunded);
 }
 
 TEST_F(HistoryRefundTest, AlipaySaleIsRefundedAtTheDevelopmentGateway)

@@ -4,6 +4,8 @@
 #include "platform/SqliteDatabase.h"
 #include "platform/Thread.h"
 
+#include <algorithm>
+
 #include <atomic>
 #include <thread>
 
@@ -301,6 +303,7 @@ TEST_F(SettlementStoreTest, RefundWaitsForAFileHeldBriefly)
 // next program run, and nothing else is touched.
 TEST_F(SettlementStoreTest, JournalledRefundIsWrittenWhenTheRowCanBe)
 {
+    const QString remarks = QStringLiteral("返金日：2022/11/24 12:34:56");
     {
         Td_settlement store(folder_);
         store.EnsureSchema();
@@ -309,45 +312,125 @@ TEST_F(SettlementStoreTest, JournalledRefundIsWrittenWhenTheRowCanBe)
         WritePrintSettings(true);
         store.FDConn().Execute(QStringLiteral(
             "create trigger read_only before update on settlement begin select raise(abort, 'read-only'); end"));
-        ASSERT_EQ(store.UpdateSettlementStatus(2, ssRefunded, QStringLiteral("返金日：2022/11/24 12:34:56")), -1);
-        ASSERT_TRUE(store.JournalRefund(2, QStringLiteral("返金日：2022/11/24 12:34:56")));
-        EXPECT_TRUE(store.IsRefundPending(2));
-        EXPECT_FALSE(store.IsRefundPending(1));
-        store.ApplyRefundJournal(); // still refused: kept
-        EXPECT_TRUE(QFile::exists(store.RefundJournalPath()));
+        ASSERT_EQ(store.UpdateSettlementStatus(2, ssRefunded, remarks), -1);
+        ASSERT_EQ(store.JournalRefund(*store.SelectSettlement(2), remarks), JournalPlace::ProgramFolder);
+        EXPECT_TRUE(store.IsRefundPending(*store.SelectSettlement(2)));
+        EXPECT_FALSE(store.IsRefundPending(*store.SelectSettlement(1)));
+        store.ApplyJournal(); // still refused: kept
+        EXPECT_TRUE(QFile::exists(File("settlement.refunds")));
     }
 
     // The next run, still unable to write: the row stays closed.
     {
         Td_settlement store(folder_);
-        EXPECT_TRUE(store.IsRefundPending(2));
-        store.ApplyRefundJournal();
-        EXPECT_TRUE(store.IsRefundPending(2));
+        EXPECT_TRUE(store.IsRefundPending(*store.SelectSettlement(2)));
+        EXPECT_TRUE(store.ApplyJournal().unmatched.empty());
+        EXPECT_TRUE(store.IsRefundPending(*store.SelectSettlement(2)));
         EXPECT_EQ(store.SelectSettlement(2)->row.status, ssPaid);
         store.FDConn().Execute(QStringLiteral("drop trigger read_only"));
     }
     {
         Td_settlement store(folder_);
-        store.ApplyRefundJournal();
-        EXPECT_FALSE(store.IsRefundPending(2));
-        EXPECT_FALSE(QFile::exists(store.RefundJournalPath()));
+        store.ApplyJournal();
         const StoredSettlement refunded = *store.SelectSettlement(2);
+        EXPECT_FALSE(store.IsRefundPending(refunded));
+        EXPECT_FALSE(QFile::exists(File("settlement.refunds")));
         EXPECT_EQ(refunded.row.status, ssRefunded);
-        EXPECT_EQ(refunded.row.remarks, QStringLiteral("返金日：2022/11/24 12:34:56"));
+        EXPECT_EQ(refunded.row.remarks, remarks);
         EXPECT_EQ(store.SelectSettlement(1)->row.status, ssPaid);
     }
     // Its receipt was printed with the refund, not again with the row.
     EXPECT_TRUE(ReceiptFiles().isEmpty());
 }
 
-// Lines the journal cannot read are kept, never dropped with the rest.
-TEST_F(SettlementStoreTest, JournalKeepsLinesItCannotRead)
+// What a journal file may hold: lines of this version, lines of earlier
+// versions (seq_no, tab, remarks; perhaps written by hand with CR LF), and
+// lines nobody can read. Readable refunds reach only the row they name;
+// everything else stays in the file byte for byte, in its place.
+TEST_F(SettlementStoreTest, JournalLinesAreReadSensiblyAndTheRestKeptAsTheyAre)
 {
     Td_settlement store(folder_);
     store.EnsureSchema();
-    ASSERT_EQ(store.InsertSettlement(Row(stWeChatPay, QStringLiteral("2022/11/24 10:00:00"))), 0);
-    WriteFile("settlement.refunds", "garbage line\n1\t返金日：2022/11/24 12:34:56\n");
-    store.ApplyRefundJournal();
-    EXPECT_EQ(store.SelectSettlement(1)->row.status, ssRefunded);
-    EXPECT_EQ(ReadFile(File("settlement.refunds")), QByteArray("garbage line\n"));
+    for (const char* date : {"2022/11/24 10:00:00", "2022/11/24 13:00:00", "2022/11/24 10:00:02", "2022/11/24 10:00:03"})
+        ASSERT_EQ(store.InsertSettlement(Row(stWeChatPay, QString::fromLatin1(date))), 0);
+    struct Line {
+        QByteArray bytes;
+        qint64 refundsRow; // 0: applied to no row
+        bool stays;
+    };
+    const Line lines[] = {
+        // An earlier version's line, hand-written with CR LF.
+        {"1\t返金日：2022/11/24 12:34:56\r", 1, false},
+        // An earlier line whose row was settled after the refund it names:
+        // another row that took the number since.
+        {"2\t返金日：2022/11/24 12:34:56", 0, true},
+        // This version's line naming row 3 as it stands.
+        {JournalLine(JournalEntry::Refund(*store.SelectSettlement(3), QStringLiteral("返金日：2022/11/24 12:35:00"))), 3, false},
+        // This version's line naming row 4 with another amount.
+        {R"({"kind":"refund","seq_no":4,"type":2,"date":"2022/11/24 10:00:03","tracking":"","yen":"900","remarks":"x"})", 0, true},
+        {"garbage line", 0, true},
+        {"3\t\xFF\xFE not UTF-8", 0, true},
+        {R"({"kind":"refund","seq_no":"4","type":2})", 0, true},
+        {R"({"kind":"refund","seq_no":18446744073709551615,"type":2,"date":"","tracking":"","yen":"1","remarks":""})", 0, true},
+    };
+    QByteArray file;
+    QByteArray kept;
+    for (const Line& line : lines) {
+        file += line.bytes + '\n';
+        if (line.stays)
+            kept += line.bytes + '\n';
+    }
+    WriteFile("settlement.refunds", file);
+
+    const Td_settlement::JournalReport report = store.ApplyJournal();
+
+    for (qint64 seqNo = 1; seqNo <= 4; ++seqNo) {
+        const bool refunded = std::any_of(std::begin(lines), std::end(lines), [&](const Line& l) { return l.refundsRow == seqNo; });
+        EXPECT_EQ(store.SelectSettlement(seqNo)->row.status, refunded ? ssRefunded : ssPaid) << seqNo;
+    }
+    EXPECT_EQ(store.SelectSettlement(1)->row.remarks, QStringLiteral("返金日：2022/11/24 12:34:56")) << "no stray CR";
+    EXPECT_EQ(ReadFile(File("settlement.refunds")), kept);
+    ASSERT_EQ(report.unmatched.size(), 2u);
+    EXPECT_EQ(report.unmatched[0].seqNo, 2);
+    EXPECT_EQ(report.unmatched[1].row.yen, QStringLiteral("900"));
+    EXPECT_EQ(report.unreadableLines, 4);
+}
+
+// A payment whose row cannot be added waits in the journal with every value
+// of its row, and is added once the file takes it: exactly once, also when its
+// line outlived the writing of its row, and without a second receipt.
+TEST_F(SettlementStoreTest, JournalledPaymentIsAddedOnceWhenTheFileTakesIt)
+{
+    Td_settlement store(folder_);
+    store.EnsureSchema();
+    WritePrintSettings(true);
+    store.FDConn().Execute(QStringLiteral(
+        "create trigger full before insert on settlement begin select raise(abort, 'disk full'); end"));
+    SettlementRow alipay = Row(stAlipay, QStringLiteral("2022/11/24 12:34:56"), QStringLiteral("O'Neil\t山田\r\n"));
+    alipay.tracking = QStringLiteral("123456789012345678");
+    SettlementRow bitcoin = Row(stBitcoin, QStringLiteral("2022/11/24 12:34:57"));
+    bitcoin.base = QStringLiteral("0.00012345");
+    bitcoin.rate = QStringLiteral("2,900,000");
+    bitcoin.remarks = QStringLiteral("\"quoted\"");
+    for (const SettlementRow& row : {alipay, bitcoin}) {
+        ASSERT_EQ(store.InsertSettlement(row), -1);
+        ASSERT_EQ(store.JournalPayment(row), JournalPlace::ProgramFolder);
+    }
+    store.ApplyJournal(); // still refused: kept
+    EXPECT_TRUE(store.SelectHistory(0, QString()).empty());
+
+    store.FDConn().Execute(QStringLiteral("drop trigger full"));
+    // The first row was written once already, but its line was not dropped.
+    ASSERT_EQ(store.InsertSettlement(alipay), 0);
+    const QStringList receipts = ReceiptFiles();
+    {
+        Td_settlement next(folder_);
+        next.ApplyJournal();
+    }
+    const std::vector<StoredSettlement> rows = store.SelectHistory(0, QString());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].row, alipay);
+    EXPECT_EQ(rows[1].row, bitcoin);
+    EXPECT_FALSE(QFile::exists(File("settlement.refunds")));
+    EXPECT_EQ(ReceiptFiles(), receipts);
 }
