@@ -422,7 +422,8 @@ TEST_F(LostReplyTest, UnknownOutcomeIsNeitherBookedNorSentAgainBlindly)
         // it (when the gateway could be reached at all).
         const Steps sent = Sent();
         const char* job = c.job == Job::Refund ? "cancel" : "request";
-        EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string(job)), c.untrusted ? 0 : 1) << ::testing::PrintToString(sent);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string(job)), c.untrusted ? 0 : 1)
+            << ::testing::PrintToString(sent);
         if (!c.untrusted) {
             ASSERT_FALSE(sent.empty());
             EXPECT_EQ(sent.front(), "activate") << ::testing::PrintToString(sent);
