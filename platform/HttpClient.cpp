@@ -316,6 +316,11 @@ struct HttpClient::Impl {
 
         HttpResponse response;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
+        // Counts the request bytes handed to the connection (after the TLS
+        // handshake), so it stays 0 while nothing could reach the peer.
+        long requestBytes = 0;
+        curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+        response.requestSent = requestBytes > 0;
         response.body = std::move(body);
         response.code = static_cast<int>(result);
         response.error = Classify(result);

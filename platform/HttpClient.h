@@ -36,6 +36,9 @@ struct HttpResponse {
     std::string body;         // reply bytes as received (possibly partial after an error)
     int code = 0;             // libcurl's result code; 0 on success
     std::string errorText;    // for the log; names at most host and port, never a path or query
+    // Some of the request left this machine: a peer may have acted on it even
+    // though no reply came. False after a failed connect or TLS handshake.
+    bool requestSent = false;
     bool Ok() const { return error == HttpError::None; }
 };
 

@@ -174,6 +174,8 @@ private:
     // the result handling when the dialog would otherwise end without it;
     // false when there is none.
     bool SettleCompletedJob();
+    // The transaction a refund gives the money back for.
+    QString RefundedTransId() const;
     // True while the operator has a question or notice of this dialog to answer.
     bool AwaitingAnswer() const;
 

@@ -17,6 +17,7 @@
 #include "platform/DateFormat.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include <nlohmann/json.hpp>
@@ -65,6 +66,13 @@ void TfrmVelumo::OnGatewayResult(const QString& text)
 
     bool succeeded = false;
     bool testSucceeded = false;
+    // A job of this dialog went to the gateway: only the sequence knows
+    // whether the gateway did it. A reply that merely reads "0" is no proof:
+    // the sequence may have found it lacking what it needed to go on.
+    const bool gatewayJob = RequestManager && RequestManager->Operation != OperationServiceCheck;
+    // The sequence has sent the cashier to check at the gateway already; a
+    // further "failed" about the same unreadable reply would contradict it.
+    const bool toldToCheck = RequestManager && RequestManager->OutcomeUnknownShown();
 
     if (!text.isEmpty()) {
         Json reply;
@@ -76,19 +84,29 @@ void TfrmVelumo::OnGatewayResult(const QString& text)
         }
         if (!parsed) {
             WriteLog(text, LogError);
-            // Told already to check whether the gateway acted: a plain
-            // "failed" now would undo that warning.
-            if (!RequestManager || !RequestManager->OutcomeUnknownShown())
+            if (!toldToCheck)
                 ShowNotice(QStringLiteral("決済が失敗しました。"), true, false);
-        } else if (reply.is_object()) {
+        } else if (!reply.is_object() || !reply.contains("statusCode")) {
+            // No answer of the gateway's form: never a silent end.
+            WriteLog(text, LogError);
+            if (!toldToCheck)
+                ShowGatewayError(QString(), UnknownErrorText.toString());
+        } else {
             try {
                 const QString statusCode = ValueText(reply.at("statusCode"));
                 if (statusCode != QLatin1String("0")) {
-                    const QString message = ValueText(reply.at("statusMessage"));
+                    const bool explained = reply.contains("statusMessage");
+                    const QString message =
+                        explained ? ValueText(reply.at("statusMessage")) : UnknownErrorText.toString();
                     WriteLog(QStringLiteral("結果：失敗 エラーコード：") + statusCode + QStringLiteral(" エラー内容：")
                                  + message,
                              LogError);
-                    ShowGatewayError(statusCode, message);
+                    if (explained || !toldToCheck)
+                        ShowGatewayError(statusCode, message);
+                } else if (gatewayJob && !RequestManager->Settled()) {
+                    WriteLog(text, LogError);
+                    if (!toldToCheck)
+                        ShowNotice(CommunicationErrorText.toString(), true, true);
                 } else {
                     testSucceeded = true;
                     WriteLog(Demo ? QStringLiteral("結果：成功(デモモード)") : QStringLiteral("結果：成功"), LogInfo);
@@ -96,7 +114,8 @@ void TfrmVelumo::OnGatewayResult(const QString& text)
                     if (payment && Demo)
                         transId = QStringLiteral("DEMO") + platform::FormatDateTime(QStringLiteral("yyyymmddhhnnss"),
                                                                                     platform::Now());
-                    StoreTransId(PaymentResult, transId);
+                    // A refund's record names the sale it gave the money back for.
+                    StoreTransId(PaymentResult, Amount < 0 ? RefundedTransId() : transId);
 
                     QString replyServiceId = QStringLiteral("14");
                     if (reply.contains("serviceId"))
@@ -116,10 +135,14 @@ void TfrmVelumo::OnGatewayResult(const QString& text)
                         row.terminalId = WalletTable[choice.row].displayName.toString();
                         if (Demo)
                             row.terminalId += QStringLiteral("(ﾃﾞﾓ)");
+                        // A refund's row keeps the id empty: the lookups by
+                        // transaction id take the newest row that carries it
+                        // and must find the sale, not its refund. The refund
+                        // names its sale by the slip instead.
                         row.transId = transId;
                         row.serviceId = serviceId;
                         row.reply = text;
-                        row.refund = !payment;
+                        row.refund = Amount < 0;
                         row.refundedSlipDate = RefundedSlipDate;
                         row.refundedSlipNo = RefundedSlipNo;
                         const int id = InsertPosSettlement(row);
@@ -166,6 +189,12 @@ void TfrmVelumo::OnGatewayResult(const QString& text)
     }
 }
 
+QString TfrmVelumo::RefundedTransId() const
+{
+    // The id the cancel went out for (in demo mode: would have gone out for).
+    return RequestManager ? RequestManager->PayCode : edtBarcode->text();
+}
+
 bool TfrmVelumo::SettleCompletedJob()
 {
     if (resultHandled_ || destroying_ || !RequestManager || !RequestManager->Settled())
@@ -197,6 +226,10 @@ void TfrmVelumo::ShowNotice(const QString& text, bool noRetry, bool hint)
     }
     if (RemoteCommand)
         return;
+    // While the gateway may still take or have given back this job's money,
+    // no notice may leave the cashier believing that nothing happened.
+    if (RequestManager && RequestManager->OutcomeOpen())
+        hint = true;
     RetryDialog->Memo1->appendPlainText(text);
     RetryDialog->NoRetry = noRetry;
     if (hint)

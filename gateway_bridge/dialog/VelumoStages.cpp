@@ -221,6 +221,10 @@ void TfrmVelumo::btn2Click()
             WriteLog(QStringLiteral("決済リクエスト中止"), LogWarning);
             if (SettleCompletedJob())
                 return;
+            // Nothing more goes out from here on, not even a step whose
+            // timer is due while the notice is open.
+            if (RequestManager)
+                RequestManager->Stop();
             ShowNotice(kStopped, true, false);
         } else if (SlipSearchState == 0) {
             SearchRefundSlip();

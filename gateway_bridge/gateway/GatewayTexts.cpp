@@ -25,6 +25,8 @@ constexpr std::array<QStringView, 6> GuidanceTexts = {
 
 constexpr QStringView ContactText = VELUMO_CONTACT;
 constexpr QStringView UnknownErrorText = VELUMO_UNKNOWN;
+constexpr QStringView CommunicationErrorText =
+    u"【内容】\n通信エラーが発生しました。\n\n【対処方法】\n管理画面で決済が行われているか確認してください。";
 
 constexpr std::array<QStringView, 9> AdviceTexts = {
     u"契約内容の設定が間違っている可能性があります。\n" VELUMO_CONTACT,

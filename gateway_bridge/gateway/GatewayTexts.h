@@ -16,6 +16,9 @@ extern const std::array<QStringView, 6> GuidanceTexts;
 
 extern const QStringView ContactText;
 extern const QStringView UnknownErrorText;
+// The notice of a job step whose outcome the gateway never told: it may have
+// taken or given back the money.
+extern const QStringView CommunicationErrorText;
 
 // Indexed by ErrorCodeEntry::adviceIndex 0..8.
 extern const std::array<QStringView, 9> AdviceTexts;

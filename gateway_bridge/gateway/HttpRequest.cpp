@@ -61,6 +61,7 @@ void HttpRequest::Execute()
                 if (!Terminated() && frmVelumo)
                     frmVelumo->WriteLog(QStringLiteral("決済サーバのアドレスがhttpsではありません。"), LogError);
             });
+        NothingSent = true;
         ReportConnectionFailure(kRefusedSchemeCode);
         Complete();
         return;
@@ -71,6 +72,7 @@ void HttpRequest::Execute()
         // Decoded as a whole, so a character split across reads stays whole.
         Response = QString::fromUtf8(reply.body.data(), qsizetype(reply.body.size()));
     } else {
+        NothingSent = !reply.requestSent;
         ReportConnectionFailure(reply.code);
     }
     Complete();
@@ -85,7 +87,7 @@ void HttpRequest::ReportConnectionFailure(long code)
             return;
         const QString number = QString::number(static_cast<unsigned long>(code));
         frmVelumo->WriteLog(kConnectFailed + number, LogError);
-        if (ShowError)
+        if (ShowError && (ShowErrorAfterSending || NothingSent))
             frmVelumo->ShowNotice(kConnectFailed + QStringLiteral("\nerrcode=") + number, false, false);
     });
 }

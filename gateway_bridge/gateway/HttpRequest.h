@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -27,6 +28,10 @@ public:
     QString Response;
     bool Notify = true;
     bool ShowError = true;
+    // False: a failure after some of the request went out is not shown here.
+    // The gateway may have acted on such a request, and its owner tells the
+    // cashier to check rather than offering to send it again.
+    bool ShowErrorAfterSending = true;
     QString Url;
     std::function<void(const QString& response, HttpRequest* sender)> OnComplete;
 
@@ -41,6 +46,11 @@ public:
     // TLS sessions and trusted CAs of the requests before it; none: a full
     // handshake. The connection is always the request's own.
     std::shared_ptr<platform::HttpSessionShare> Sessions;
+
+    // Set before the reports when the request failed before any byte of it
+    // left this machine (no connection, TLS refused): nothing reached the
+    // gateway. False while it runs and after anything else.
+    std::atomic<bool> NothingSent{false};
 
     void Start();
 

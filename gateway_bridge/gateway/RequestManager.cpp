@@ -56,6 +56,45 @@ void Log(const QString& text, int level)
         frmVelumo->WriteLog(text, level);
 }
 
+// What a step's reply says. A refusal is a reply with a status code other
+// than "0"; a reply that is no JSON object, lacks the status code, or says
+// "0" without the members the step goes on with cannot be read.
+enum class Reading { Success, Refusal, Unreadable, Empty };
+
+struct StepReply {
+    Reading reading = Reading::Empty;
+    nlohmann::json json;
+    bool capture = false;
+    // A refusal that carries its message.
+    bool explained = false;
+};
+
+StepReply ReadReply(int step, const QString& reply)
+{
+    StepReply read;
+    if (reply.isEmpty())
+        return read;
+    try {
+        read.json = nlohmann::json::parse(reply.toStdString());
+        if (ValueText(read.json.at("statusCode")) != QLatin1String("0")) {
+            read.explained = read.json.contains("statusMessage");
+            read.reading = Reading::Refusal;
+            return read;
+        }
+        if (step == StepRequest) {
+            read.json.at("transId");
+            read.json.at("serviceId");
+        }
+        if (step == StepRequest || step == StepPayCheck)
+            read.capture = ValueText(read.json.at("job")) == QLatin1String("CAPTURE");
+        read.reading = Reading::Success;
+    } catch (const std::exception&) {
+        Log(QStringLiteral("JSONレスポンスの解析に失敗しました。"), LogError);
+        read.reading = Reading::Unreadable;
+    }
+    return read;
+}
+
 } // namespace
 
 QString RequestManager::TransKey(const QString& terminalKey, const QString& timeStamp)
@@ -125,15 +164,38 @@ void RequestManager::OnStepTimer()
         IssueStep();
 }
 
+void RequestManager::Stop()
+{
+    stopped_ = true;
+    if (StepTimer)
+        StepTimer->stop();
+    // The operator has been told already; a late connection failure of the
+    // step in flight would only stack a second notice on the first.
+    if (CurrentRequest)
+        CurrentRequest->ShowError = false;
+}
+
+bool RequestManager::OutcomeOpen() const
+{
+    if (!jobSent_ || settled_ || jobRefused_ || jobUnsent_)
+        return false;
+    // The job's request failed before a byte of it went out; its failure is
+    // being reported ahead of its (empty) reply.
+    const bool jobStep = Step == StepRequest || Step == StepCancel;
+    return !(jobStep && CurrentRequest && CurrentRequest->NothingSent);
+}
+
 void RequestManager::IssueStep()
 {
-    if (!frmVelumo)
+    if (!frmVelumo || stopped_)
         return;
     if (CurrentRequest) {
         CurrentRequest->Terminate();
+        // A stop the operator gives now is served here: it must keep the
+        // next step from going out at all.
         QCoreApplication::processEvents();
         CurrentRequest.reset();
-        if (Terminated())
+        if (Terminated() || stopped_)
             return;
     }
 
@@ -190,11 +252,17 @@ void RequestManager::IssueStep()
     // Failures of these steps are logged only; the sequence tells the
     // operator what matters about them.
     request->ShowError = !(Step == StepDeactivate || Step == StepRequest || Step == StepPayCheck);
+    // The steps that move money: once they went out, a lost reply is an
+    // unknown outcome, never a failure to try again.
+    const bool jobStep = Step == StepRequest || Step == StepCancel;
+    request->ShowErrorAfterSending = !jobStep;
 
     Log(OperationNames[Step].toString() + QStringLiteral(" 開始")
             + (IsProduction ? QStringLiteral("(本番サーバ)") : QStringLiteral("(テストサーバ)")),
         LogInfo);
     CurrentRequest = std::move(request);
+    if (jobStep)
+        jobSent_ = true;
     CurrentRequest->Start();
 }
 
@@ -205,48 +273,29 @@ void RequestManager::OnStepResponse(const QString& reply)
     Log(OperationNames[Step].toString() + QStringLiteral(" 終了"), LogInfo);
     StepTimer->setInterval(kStepGapMs);
 
-    enum class Outcome { Success, Failure, Empty } outcome = Outcome::Empty;
-    bool capture = false;
-    bool isJson = false;
-    nlohmann::json json;
     if (!reply.isEmpty()) {
         Log(reply, LogInfo);
         LastResponse = reply;
-        outcome = Outcome::Failure;
-        try {
-            json = nlohmann::json::parse(reply.toStdString());
-            isJson = true;
-            if (ValueText(json.at("statusCode")) == QLatin1String("0")) {
-                if (Step == StepRequest) {
-                    json.at("transId");
-                    json.at("serviceId");
-                }
-                if (Step == StepRequest || Step == StepPayCheck)
-                    capture = ValueText(json.at("job")) == QLatin1String("CAPTURE");
-                outcome = Outcome::Success;
-            }
-        } catch (const std::exception&) {
-            Log(QStringLiteral("JSONレスポンスの解析に失敗しました。"), LogError);
-            outcome = Outcome::Failure;
-        }
     }
+    const StepReply read = ReadReply(Step, reply);
+    const Reading reading = read.reading;
 
     switch (Step) {
     case StepActivate:
-        if (outcome == Outcome::Success) {
+        if (reading == Reading::Success) {
             WriteLogin(1);
             Step = StepAfterLogin();
-        } else if (outcome == Outcome::Failure) {
+        } else if (reading == Reading::Empty) {
+            Step = StepFinished;
+        } else {
             // Kept so that the cashier learns why the terminal was refused,
             // also when the deactivate that follows succeeds.
             SavedResponse = reply;
             Step = StepDeactivate;
-        } else {
-            Step = StepFinished;
         }
         break;
     case StepDeactivate:
-        if (outcome == Outcome::Success) {
+        if (reading == Reading::Success) {
             LastResponse = SavedResponse;
         } else if (settled_) {
             // The money is taken or given back; a terminal that stays logged
@@ -254,67 +303,85 @@ void RequestManager::OnStepResponse(const QString& reply)
             Log(QStringLiteral("ログアウトに失敗しましたが、決済は完了しています。"), LogError);
             LastResponse = settledReply_;
         }
-        if (outcome != Outcome::Empty)
+        if (reading != Reading::Empty)
             WriteLogin(0);
         Step = StepFinished;
         break;
     case StepListService:
-        if (outcome == Outcome::Success) {
+        if (reading == Reading::Success) {
             SavedResponse = reply;
             Step = StepDeactivate;
-        } else if (outcome == Outcome::Failure) {
+        } else if (reading == Reading::Empty) {
+            Step = StepDeactivate;
+        } else {
             WriteLogin(0);
             Step = StepFinished;
-        } else {
-            Step = StepDeactivate;
         }
         break;
     case StepRequest:
     case StepPayCheck:
-        if (outcome == Outcome::Success) {
+        if (reading == Reading::Success) {
             if (Step == StepRequest && frmVelumo) {
-                frmVelumo->transId = ValueText(json.at("transId"));
-                frmVelumo->serviceId = ValueText(json.at("serviceId"));
+                frmVelumo->transId = ValueText(read.json.at("transId"));
+                frmVelumo->serviceId = ValueText(read.json.at("serviceId"));
             }
             SavedResponse = reply;
-            if (capture) {
+            if (read.capture) {
                 Settle(reply);
                 Step = StepDeactivate;
             } else {
                 StepTimer->setInterval(PollInterval * 1000);
                 Step = StepPayCheck;
             }
-        } else if (outcome == Outcome::Failure) {
-            SavedResponse = reply;
-            if (Step == StepRequest && !isJson)
-                ShowOutcomeUnknown();
+        } else if (reading == Reading::Empty) {
+            // Whether the customer paid is unknown: settle nothing.
+            NoteUnsentJob();
+            CommunicationErrorNotice();
             Step = StepDeactivate;
         } else {
-            // Whether the customer paid is unknown: settle nothing.
-            CommunicationErrorNotice();
+            SavedResponse = reply;
+            // A request the gateway refused with its reason took nothing. A
+            // poll refused with a code is shown as the gateway's error; the
+            // payment it asked about stays open, which that notice says.
+            // Anything else may hide a payment the gateway took.
+            if (reading == Reading::Refusal && Step == StepRequest && read.explained)
+                jobRefused_ = true;
+            else if (!(reading == Reading::Refusal && Step == StepPayCheck))
+                ShowOutcomeUnknown();
             Step = StepDeactivate;
         }
         break;
     case StepCancel:
-        if (outcome == Outcome::Empty) {
+        if (reading == Reading::Empty) {
+            NoteUnsentJob();
             CommunicationErrorNotice();
         } else {
             SavedResponse = reply;
-            if (outcome == Outcome::Success)
+            if (reading == Reading::Success)
                 Settle(reply);
-            else if (!isJson)
+            else if (reading == Reading::Refusal && read.explained)
+                jobRefused_ = true;
+            else
                 ShowOutcomeUnknown();
         }
         Step = StepDeactivate;
         break;
     }
 
-    if (Terminated())
+    // After a stop the reply still counts (a job done stays done), but
+    // nothing more goes out and the stop decides how the dialog ends.
+    if (Terminated() || stopped_)
         return;
     if (Step == StepFinished)
         DeliverResult();
     else
         StepTimer->start();
+}
+
+void RequestManager::NoteUnsentJob()
+{
+    if (CurrentRequest && CurrentRequest->NothingSent)
+        jobUnsent_ = true;
 }
 
 void RequestManager::Settle(const QString& reply)
@@ -334,10 +401,8 @@ void RequestManager::CommunicationErrorNotice()
 void RequestManager::ShowOutcomeUnknown()
 {
     outcomeUnknownShown_ = true;
-    if (frmVelumo)
-        frmVelumo->ShowNotice(QStringLiteral("【内容】\n通信エラーが発生しました。\n\n【対処方法】\n"
-                                             "管理画面で決済が行われているか確認してください。"),
-                              true, true);
+    if (frmVelumo && !stopped_)
+        frmVelumo->ShowNotice(CommunicationErrorText.toString(), true, true);
 }
 
 void RequestManager::DeliverResult()

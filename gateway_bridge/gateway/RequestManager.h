@@ -52,9 +52,18 @@ public:
     bool Settled() const { return settled_; }
     // The reply that said so; empty until Settled().
     const QString& SettledReply() const { return settledReply_; }
-    // The request or the cancel got a reply that is no JSON: the gateway may
-    // have acted before it failed, and the cashier has been told to check.
+    // The cashier has been told that the job's outcome is unknown and to check
+    // at the gateway: a later plain "failed" would undo that warning.
     bool OutcomeUnknownShown() const { return outcomeUnknownShown_; }
+    // The request or the cancel may have reached the gateway, and the
+    // sequence has not seen how it ended: the gateway may still take (a
+    // payment that waits for the customer) or have given back the money.
+    bool OutcomeOpen() const;
+
+    // The operator stopped: no further step goes out. The step in flight may
+    // still answer, and a job it completes still counts as done; nothing is
+    // shown or handed to the dialog any more.
+    void Stop();
 
 protected:
     void Execute() override;
@@ -67,6 +76,7 @@ private:
     void OnStepResponse(const QString& reply);
     void CommunicationErrorNotice();
     void ShowOutcomeUnknown();
+    void NoteUnsentJob();
     void Settle(const QString& reply);
     void DeliverResult();
     void WriteLogin(int value);
@@ -81,4 +91,10 @@ private:
     bool settled_ = false;
     QString settledReply_;
     bool outcomeUnknownShown_ = false;
+    // The job step went out (or is on its way), the gateway refused it with
+    // a reason, or it failed before a byte of it left this machine.
+    bool jobSent_ = false;
+    bool jobRefused_ = false;
+    bool jobUnsent_ = false;
+    bool stopped_ = false;
 };

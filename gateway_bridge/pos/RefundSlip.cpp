@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <limits>
+
 namespace {
 
 const QString kNotFound = QStringLiteral("対象の売上伝票が見つかりませんでした。");
@@ -109,8 +111,17 @@ void TfrmVelumo::SearchRefundSlip()
         edtBarcode->setText(id);
         // No journal row reads as a credit of 0.
         const int64_t credit = (*sale)[1].AsInteger();
-        if (credit != -int64_t(Amount) && !AcceptAmountDifference(credit, -int64_t(Amount)))
-            return;
+        if (credit != -int64_t(Amount)) {
+            if (!AcceptAmountDifference(credit, -int64_t(Amount)))
+                return;
+            // "実行" cancels the whole sale at the gateway, as the question
+            // says: the sale's amount is what is given back, shown and
+            // recorded. Without a credit on the journal the keyed amount stays.
+            if (credit > 0 && credit <= std::numeric_limits<int32_t>::max()) {
+                Amount = -int32_t(credit);
+                NotifyCustomerDisplay();
+            }
+        }
     } catch (const std::exception&) {
         return;
     }

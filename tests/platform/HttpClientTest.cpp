@@ -10,9 +10,13 @@
 
 #include <QTemporaryDir>
 
+#include <dirent.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <future>
+#include <set>
 #include <thread>
 
 using namespace platform;
@@ -58,6 +62,28 @@ protected:
     static inline GatewaySimProcess* sim_ = nullptr;
     static inline bool started_ = false;
 };
+
+// Sockets of this process connected to the loopback port.
+int OpenConnectionsTo(int port)
+{
+    int open = 0;
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder)
+        return -1;
+    while (const dirent* item = readdir(folder)) {
+        char* end = nullptr;
+        const long fd = std::strtol(item->d_name, &end, 10);
+        if (end == item->d_name || *end != '\0' || fd == dirfd(folder))
+            continue;
+        sockaddr_in peer{};
+        socklen_t size = sizeof peer;
+        if (getpeername(int(fd), reinterpret_cast<sockaddr*>(&peer), &size) == 0 && peer.sin_family == AF_INET
+            && ntohs(peer.sin_port) == port)
+            ++open;
+    }
+    closedir(folder);
+    return open;
+}
 
 TEST_F(HttpClientTest, TrustedCaReachesTheGatewayByAddressAndByName)
 {
@@ -108,6 +134,78 @@ TEST_F(HttpClientTest, ARequestWhoseReplyIsLostIsNeverSentAgain)
         EXPECT_EQ(log[1]["status"], 0);
         EXPECT_NE(log[1]["connection"], log[0]["connection"]);
         EXPECT_NE(log[2]["connection"], log[1]["connection"]);
+    }
+}
+
+// The rule behind the test above, whatever settings make it hold: a request
+// never rides a connection that is already open (also after a reply that
+// left it open to keep), and no connection outlives its reply to be ridden
+// later. The requests' connections are told apart by their client ports.
+TEST_F(HttpClientTest, EachRequestHasAConnectionOfItsOwnThatEndsWithItsReply)
+{
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "clients of one share" : "one client");
+        ASSERT_TRUE(sim_->Reset());
+        HttpOptions options = Trusting();
+        if (shared)
+            options.share = std::make_shared<HttpSessionShare>();
+        // Every client stays alive to the end: none may keep a connection.
+        std::vector<std::unique_ptr<HttpClient>> clients;
+        for (int i = 0; i < 3; ++i) {
+            if (clients.empty() || shared)
+                clients.push_back(std::make_unique<HttpClient>(options));
+            const auto response = clients.back()->Get(ActivateUrl());
+            ASSERT_TRUE(response.Ok()) << response.errorText;
+            EXPECT_EQ(OpenConnectionsTo(sim_->Port()), 0) << "request " << i + 1 << " left its connection open";
+        }
+        const nlohmann::json log = sim_->Log();
+        ASSERT_EQ(log.size(), 3u) << log.dump();
+        std::set<int> connections;
+        for (const auto& entry : log)
+            connections.insert(entry["connection"].get<int>());
+        EXPECT_EQ(connections.size(), 3u) << log.dump();
+    }
+}
+
+// Whether a failed request may have reached the peer: only what went out
+// after the TLS handshake can have been acted on.
+TEST_F(HttpClientTest, FailureTellsWhetherAnyOfTheRequestWentOut)
+{
+    Blackhole hole;
+    struct Case {
+        const char* what;
+        nlohmann::json script;   // for the gateway's activate, or null
+        std::string url;         // empty: the gateway's activate
+        bool trusted;
+        HttpError error;
+        bool sent;
+    };
+    const std::vector<Case> cases = {
+        {"answered", nullptr, {}, true, HttpError::None, true},
+        {"dropped without a reply", {{"step", "activate"}, {"reply", "drop"}}, {}, true, HttpError::Transfer, true},
+        {"held past the limit", {{"step", "activate"}, {"reply", "hang"}, {"hangMs", 3000}}, {}, true,
+         HttpError::Timeout, true},
+        {"certificate not trusted", nullptr, {}, false, HttpError::Tls, false},
+        {"connection refused", nullptr, "https://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/", true,
+         HttpError::Connect, false},
+        {"connect never answered", nullptr, "https://127.0.0.1:" + std::to_string(hole.Port()) + "/", true,
+         HttpError::Timeout, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.url.find(std::to_string(hole.Port())) != std::string::npos && !hole.Ready())
+            continue; // this kernel completes connects to a full accept queue
+        ASSERT_TRUE(sim_->Reset());
+        if (!c.script.is_null()) {
+            ASSERT_TRUE(sim_->Script(c.script));
+        }
+        HttpOptions options = c.trusted ? Trusting() : HttpOptions();
+        options.connectTimeout = 500ms;
+        options.totalTimeout = 1s;
+        HttpClient client(options);
+        const auto response = client.Get(c.url.empty() ? ActivateUrl() : c.url);
+        EXPECT_EQ(response.error, c.error) << response.errorText;
+        EXPECT_EQ(response.requestSent, c.sent);
     }
 }
 

@@ -44,6 +44,12 @@ QString ModalDriver::WindowText(QWidget* window)
 
 void ModalDriver::Poll()
 {
+    // Past the deadline every window that still comes up is ended as well:
+    // a notice that follows the one the test missed must not hold it for ever.
+    if (timedOut_) {
+        EndVisibleDialogs();
+        return;
+    }
     if (Finished())
         return;
     QWidget* modal = QApplication::activeModalWidget();
@@ -84,12 +90,16 @@ void ModalDriver::Poll()
 void ModalDriver::GiveUp()
 {
     timedOut_ = true;
-    timer_.stop();
     QWidget* modal = QApplication::activeModalWidget();
     QWidget* active = QApplication::activeWindow();
     stuck_ += QStringLiteral("[modal: %1, active: %2, next step: %3]\n")
                   .arg(modal ? modal->objectName() : QStringLiteral("-"), active ? active->objectName() : QStringLiteral("-"),
                        Finished() ? QStringLiteral("-") : steps_[next_].objectName);
+    EndVisibleDialogs();
+}
+
+void ModalDriver::EndVisibleDialogs()
+{
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (!w->isVisible())
             continue;

@@ -3,8 +3,8 @@
 //
 // Each step waits for a visible window with the given objectName (and, when
 // given, a text containing `text`) to be the active modal window, then runs
-// its action once. The driver gives up after its deadline: it ends every
-// modal loop it finds so that the test fails instead of hanging.
+// its action once. The driver gives up after its deadline: from then on it
+// ends every modal loop it finds, so that the test fails instead of hanging.
 #pragma once
 
 #include <QObject>
@@ -45,6 +45,7 @@ private:
     };
     void Poll();
     void GiveUp();
+    void EndVisibleDialogs();
 
     std::vector<Step> steps_;
     size_t next_ = 0;

@@ -201,6 +201,8 @@ TEST_F(GatewaySimTest, ScriptedRepliesComeInOrderThenTheRulesReturn)
         {{"step", "activate"}, {"reply", "html500"}},
         {{"step", "activate"}, {"reply", "notjson"}, {"body", "maintenance"}},
         {{"step", "activate"}, {"reply", "raw"}, {"status", 503}, {"body", "{\"statusCode\":"}},
+        {{"step", "activate"}, {"reply", "json"}, {"json", {{"statusCode", "ERTM0002"}}}},
+        {{"step", "activate"}, {"reply", "json"}, {"json", nlohmann::json::array()}},
     })));
     for (int i = 0; i < 2; ++i) {
         const auto reply = gateway_.Activate();
@@ -212,6 +214,9 @@ TEST_F(GatewaySimTest, ScriptedRepliesComeInOrderThenTheRulesReturn)
     EXPECT_EQ(gateway_.Activate(), "maintenance");
     EXPECT_EQ(gateway_.Call("/Terminal/activate", {}, &status), "{\"statusCode\":");
     EXPECT_EQ(status, 503);
+    // A refusal without its message, and JSON of no gateway's form.
+    EXPECT_EQ(gateway_.Activate(), nlohmann::json({{"statusCode", "ERTM0002"}}));
+    EXPECT_EQ(gateway_.Activate(), nlohmann::json::array());
     EXPECT_EQ(gateway_.Activate()["statusCode"], "0");
 
     // An entry without a count of its own answers until the reset.
@@ -231,6 +236,8 @@ TEST_F(GatewaySimTest, ScriptWithAnyBadEntryIsRefusedWhole)
              nlohmann::json({{"step", "activate"}, {"reply", "hang"}, {"hangMs", -1}}),
              nlohmann::json({{"reply", "empty"}}),
              nlohmann::json({{"step", "request"}, {"reply", "drop"}, {"act", "yes"}}),
+             nlohmann::json({{"step", "request"}, {"reply", "json"}}),
+             nlohmann::json({{"step", "request"}, {"omit", "job"}}),
              nlohmann::json("activate"),
          }) {
         EXPECT_FALSE(sim_->Script(bad)) << bad.dump();
@@ -247,6 +254,8 @@ TEST_F(GatewaySimTest, ActedStepCanLoseOrGarbleItsReply)
         {{"step", "request"}, {"reply", "drop"}, {"act", true}},
         {{"step", "request"}, {"reply", "html500"}, {"act", true}},
         {{"step", "request"}, {"reply", "drop"}},
+        {{"step", "request"}, {"reply", "json"}, {"json", {{"statusCode", "0"}}}, {"act", true}},
+        {{"step", "request"}, {"omit", {"serviceId", "job"}}},
     })));
     HttpOptions options;
     options.caFile = sim_->CaFile();
@@ -265,9 +274,16 @@ TEST_F(GatewaySimTest, ActedStepCanLoseOrGarbleItsReply)
     EXPECT_NE(page.body.find("Internal Server Error"), std::string::npos);
     // Without "act" a faulty reply changes nothing.
     EXPECT_EQ(request().error, HttpError::Transfer);
+    // Taken, and answered with less than the till needs.
+    EXPECT_EQ(nlohmann::json::parse(request().body), nlohmann::json({{"statusCode", "0"}}));
+    const auto lacking = nlohmann::json::parse(request().body);
+    EXPECT_EQ(lacking["statusCode"], "0");
+    EXPECT_TRUE(lacking.contains("transId")) << lacking.dump();
+    EXPECT_FALSE(lacking.contains("serviceId")) << lacking.dump();
+    EXPECT_FALSE(lacking.contains("job")) << lacking.dump();
 
     const nlohmann::json state = sim_->State();
-    ASSERT_EQ(state["transactions"].size(), 2u) << state.dump();
+    ASSERT_EQ(state["transactions"].size(), 4u) << state.dump();
     for (const auto& payment : state["transactions"]) {
         EXPECT_EQ(payment["amount"], "700");
         EXPECT_EQ(payment["captured"], true);
@@ -278,7 +294,7 @@ TEST_F(GatewaySimTest, ActedStepCanLoseOrGarbleItsReply)
     for (const auto& entry : log)
         if (entry["step"] == "request")
             statuses.push_back(entry["status"].get<int>());
-    EXPECT_EQ(statuses, (std::vector<int>{0, 500, 0})) << log.dump();
+    EXPECT_EQ(statuses, (std::vector<int>{0, 500, 0, 200, 200})) << log.dump();
 }
 
 TEST(GatewaySimProcessTest, HangIsCutShortBySigtermAndTheProcessEnds)

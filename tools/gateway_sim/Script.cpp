@@ -27,7 +27,7 @@ struct KindInfo {
     const char* name;
 };
 
-constexpr std::array<KindInfo, 8> kKinds{{
+constexpr std::array<KindInfo, 9> kKinds{{
     {ReplyKind::Ok, "ok"},
     {ReplyKind::Error, "error"},
     {ReplyKind::Html500, "html500"},
@@ -36,6 +36,7 @@ constexpr std::array<KindInfo, 8> kKinds{{
     {ReplyKind::Raw, "raw"},
     {ReplyKind::Hang, "hang"},
     {ReplyKind::Drop, "drop"},
+    {ReplyKind::Json, "json"},
 }};
 
 std::string Text(const nlohmann::json& json, const char* key)
@@ -155,6 +156,21 @@ ScriptEntry ParseEntry(const nlohmann::json& json)
         entry.job = Text(json, "job");
     if (json.contains("captureAfter"))
         entry.captureAfter = Number(json, "captureAfter", 0, 1000000);
+    if (entry.reply == ReplyKind::Json) {
+        if (!json.contains("json"))
+            throw std::invalid_argument("\"json\" is missing");
+        entry.json = json.at("json");
+    }
+    if (json.contains("omit")) {
+        const auto& omit = json.at("omit");
+        if (!omit.is_array())
+            throw std::invalid_argument("\"omit\" must be a list of member names");
+        for (const auto& name : omit) {
+            if (!name.is_string())
+                throw std::invalid_argument("\"omit\" must be a list of member names");
+            entry.omit.push_back(name.get<std::string>());
+        }
+    }
     if (json.contains("data")) {
         if (!json.at("data").is_object())
             throw std::invalid_argument("\"data\" must be a JSON object");

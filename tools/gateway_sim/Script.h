@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gateway_sim {
 
@@ -28,6 +29,7 @@ enum class ReplyKind {
     Raw,       // status, body and content type as given
     Hang,      // no reply for hangMs, then an empty body
     Drop,      // the connection is closed without a byte of reply
+    Json,      // status 200 with the entry's JSON value, whatever its form
 };
 
 const char* ReplyKindName(ReplyKind kind);
@@ -46,6 +48,7 @@ struct ScriptEntry {
     int status = 200;        // Raw only
     std::string body;        // Raw and NotJson
     std::string contentType = "text/plain";
+    nlohmann::json json;     // Json only: the reply as it goes out
     // Ok overrides
     std::optional<std::string> serviceId;
     std::optional<std::string> transId; // request only: the new payment's id
@@ -53,6 +56,9 @@ struct ScriptEntry {
     std::optional<std::string> job;
     std::optional<int> captureAfter;
     std::optional<nlohmann::json> data;
+    // Ok only: members taken out of the gateway's reply (a reply that lacks
+    // what the till needs, from a gateway that did the step).
+    std::vector<std::string> omit;
 };
 
 constexpr int kMaxWaitMs = 600000;

@@ -39,6 +39,17 @@ std::string Printable(std::string text)
     return text;
 }
 
+// The gateway's reply less the named members (the rules' replies are objects).
+std::string Without(const std::string& body, const std::vector<std::string>& names)
+{
+    nlohmann::ordered_json json = nlohmann::ordered_json::parse(body, nullptr, false);
+    if (!json.is_object())
+        return body;
+    for (const auto& name : names)
+        json.erase(name);
+    return Dump(json);
+}
+
 void SetJson(httplib::Response& response, int status, const nlohmann::ordered_json& json)
 {
     response.status = status;
@@ -245,6 +256,8 @@ void SimServer::HandleGateway(const httplib::Request& request, httplib::Response
     switch (kind) {
     case ReplyKind::Ok:
         reply = gateway_.Handle(*step, params, entry ? &*entry : nullptr);
+        if (entry && !entry->omit.empty())
+            reply.body = Without(reply.body, entry->omit);
         break;
     case ReplyKind::Error:
         reply.body = Dump({{"statusCode", entry->statusCode}, {"statusMessage", entry->statusMessage}});
@@ -260,6 +273,9 @@ void SimServer::HandleGateway(const httplib::Request& request, httplib::Response
         break;
     case ReplyKind::Raw:
         reply = {entry->status, entry->body, entry->contentType};
+        break;
+    case ReplyKind::Json:
+        reply = {200, Dump(entry->json), "application/json"};
         break;
     case ReplyKind::Hang:
         Wait(entry->hangMs);

@@ -116,12 +116,16 @@ TEST(ResultHandling, RepliesThatSettleNothingCloseTheDialog)
         QString reply;
         QString notice; // empty: none
     };
+    // A JSON reply of no gateway's form is explained like a gateway error,
+    // with the code it had (CODE_NOTFOUND when none); it never ends the
+    // dialog without a word.
+    const QString unknown = QStringLiteral("\n\n【内容】\n原因不明のエラーです。\n\n【対処方法】\n");
     const Case cases[] = {
         {QStringLiteral("<html>500</html>"), QStringLiteral("決済が失敗しました。")},
         {QString(), QString()},
-        {QStringLiteral(R"({"statusMessage":"no code"})"), QString()},
-        {QStringLiteral(R"({"statusCode":"E1"})"), QString()}, // a failure without its message
-        {QStringLiteral("[1,2]"), QString()},
+        {QStringLiteral(R"({"statusMessage":"no code"})"), QStringLiteral("【確認コード】\nCODE_NOTFOUND") + unknown},
+        {QStringLiteral(R"({"statusCode":"E1"})"), QStringLiteral("【確認コード】\nE1") + unknown},
+        {QStringLiteral("[1,2]"), QStringLiteral("【確認コード】\nCODE_NOTFOUND") + unknown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply.toStdString());

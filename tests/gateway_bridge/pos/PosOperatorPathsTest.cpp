@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QThread>
@@ -88,6 +89,41 @@ protected:
 
     int Rows() { return Scalar(QStringLiteral("SELECT count(*) FROM settlement")).toInt(); }
 
+    // The dialogs made afterwards go to the development gateway.
+    void PointAtGateway(const GatewaySimProcess& sim)
+    {
+        folder_->WriteRegistry(GatewaySimProcess::AccountRegistry()
+            + QStringLiteral("[SOFTWARE\\MORVANE\\MVPOS]\nINSTALLDIR=\"%1\"\n").arg(installDir_));
+        const QString base = QString::fromStdString(sim.BaseUrl());
+        WriteAlverra({{QStringLiteral("LoginURL"), base},
+                      {QStringLiteral("SettlementURL"), base},
+                      {QStringLiteral("CAFile"), QString::fromStdString(sim.CaFile())},
+                      {QStringLiteral("ConnectTimeout"), QStringLiteral("2")},
+                      {QStringLiteral("RequestTimeout"), QStringLiteral("5")},
+                      {QStringLiteral("PayCheckRequestInterval"), QStringLiteral("1")}});
+    }
+
+    // A sale through the dialog, on the slip the POS program then gives it
+    // (settlement and journal); its transaction id.
+    QString Sell(int32_t amount, const QDate& slipDate, int slipNo)
+    {
+        PosDialog sale;
+        ModalDriver paying;
+        paying.On(QStringLiteral("frmVelumo"), [](QWidget*) {
+            ui::Type(QStringLiteral("2812345678901234"));
+            ui::Key(Qt::Key_Return);
+        });
+        sale.Show(amount);
+        ExpectDone(paying);
+        EXPECT_GE(sale->PaymentResult.recordId, 1);
+        const QString date = slipDate.toString(Qt::ISODate);
+        Sql(QStringLiteral("UPDATE settlement SET slipdate = $1::date, slipno = $2::integer WHERE id = $3::integer"),
+            {date, QString::number(slipNo), QString::number(sale->PaymentResult.recordId)});
+        Sql(QStringLiteral("INSERT INTO journal_denpyo VALUES ($1::date, $2::integer, $3::integer)"),
+            {date, QString::number(slipNo), QString::number(amount)});
+        return QString::fromLatin1(sale->PaymentResult.transId);
+    }
+
     std::uint16_t commandPort_ = 0;
 };
 
@@ -149,15 +185,7 @@ TEST_F(PosOperatorPathsTest, RefundConfirmedWithTheKeyboardCancelsTheSale)
 {
     GatewaySimProcess sim;
     ASSERT_TRUE(sim.Start()) << sim.Output();
-    folder_->WriteRegistry(GatewaySimProcess::AccountRegistry()
-        + QStringLiteral("[SOFTWARE\\MORVANE\\MVPOS]\nINSTALLDIR=\"%1\"\n").arg(installDir_));
-    const QString base = QString::fromStdString(sim.BaseUrl());
-    WriteAlverra({{QStringLiteral("LoginURL"), base},
-                  {QStringLiteral("SettlementURL"), base},
-                  {QStringLiteral("CAFile"), QString::fromStdString(sim.CaFile())},
-                  {QStringLiteral("ConnectTimeout"), QStringLiteral("2")},
-                  {QStringLiteral("RequestTimeout"), QStringLiteral("5")},
-                  {QStringLiteral("PayCheckRequestInterval"), QStringLiteral("1")}});
+    PointAtGateway(sim);
 
     struct Case {
         const char* what;
@@ -176,26 +204,8 @@ TEST_F(PosOperatorPathsTest, RefundConfirmedWithTheKeyboardCancelsTheSale)
             UseNumericLayout();
 
         ASSERT_TRUE(sim.Script({{"step", "request"}, {"transId", c.transId}}));
-        QString transId;
-        {
-            PosDialog sale;
-            ModalDriver paying;
-            paying.On(QStringLiteral("frmVelumo"), [](QWidget*) {
-                ui::Type(QStringLiteral("2812345678901234"));
-                ui::Key(Qt::Key_Return);
-            });
-            sale.Show(2500);
-            ExpectDone(paying);
-            ASSERT_GE(sale->PaymentResult.recordId, 1);
-            transId = QString::fromLatin1(sale->PaymentResult.transId);
-            ASSERT_EQ(transId, QLatin1String(c.transId));
-            // The POS program puts its slip on the settlement and the journal.
-            Sql(QStringLiteral("UPDATE settlement SET slipdate = '2026-12-01', slipno = $1::integer "
-                               "WHERE id = $2::integer"),
-                {QString::number(c.slipNo), QString::number(sale->PaymentResult.recordId)});
-            Sql(QStringLiteral("INSERT INTO journal_denpyo VALUES ('2026-12-01', $1::integer, 2500)"),
-                {QString::number(c.slipNo)});
-        }
+        const QString transId = Sell(2500, QDate(2026, 12, 1), c.slipNo);
+        ASSERT_EQ(transId, QLatin1String(c.transId));
 
         PosDialog refund;
         QString focusedField, shownSlip;
@@ -231,5 +241,88 @@ TEST_F(PosOperatorPathsTest, RefundConfirmedWithTheKeyboardCancelsTheSale)
         EXPECT_EQ(row.Value(0, 0), QStringLiteral("2026-12-01"));
         EXPECT_EQ(row.Value(0, 1), QString::number(c.slipNo));
         EXPECT_EQ(row.Value(0, 2), QStringLiteral("14"));
+
+        // The record names the sale given back. The refund's row leaves the
+        // transaction id to its sale, so that the number still finds the
+        // sale's slip, not the refund (the newer row).
+        EXPECT_EQ(QString::fromLatin1(refund->PaymentResult.transId), transId);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM settlement WHERE kameiteninfo = '%1'").arg(transId)),
+                  QStringLiteral("1"));
+        PosDialog again;
+        again.Prepare(-2500, transId);
+        EXPECT_TRUE(again->FindSlipByTransNo(transId));
+        EXPECT_EQ(again->ned1->text(), QString::number(c.slipNo));
     }
+}
+
+// A POS refund keyed by its slip for another amount than the sale's: the
+// difference question says the sale's amount is given back, and "実行"
+// cancels the whole sale at the gateway, so the record holds that amount.
+TEST_F(PosOperatorPathsTest, RefundBySlipForAnotherAmountGivesBackTheSale)
+{
+    GatewaySimProcess sim;
+    ASSERT_TRUE(sim.Start()) << sim.Output();
+    PointAtGateway(sim);
+    const QDate today = QDate::currentDate();
+    ASSERT_TRUE(sim.Script({{"step", "request"}, {"transId", "9876543212"}}));
+    const QString transId = Sell(2500, today, 43);
+    ASSERT_FALSE(transId.isEmpty());
+
+    PosDialog refund;
+    QString saleShown, refundShown;
+    ModalDriver driver;
+    driver
+        .On(QStringLiteral("frmVelumo"),
+            [](QWidget* w) {
+                ui::Type(QStringLiteral("43"), ui::Child(w, QStringLiteral("ned1")));
+                ui::Key(Qt::Key_Return);
+            })
+        .On(QStringLiteral("frmConfirmDiff"), [&](QWidget* w) {
+            saleShown = qobject_cast<QLineEdit*>(ui::Child(w, QStringLiteral("edt1")))->text();
+            refundShown = qobject_cast<QLineEdit*>(ui::Child(w, QStringLiteral("edt2")))->text();
+            ui::Click(w, QStringLiteral("plButton2"));
+        });
+    refund.Show(-2000);
+    ExpectDone(driver);
+    EXPECT_EQ(saleShown.toStdString(), "¥2,500");
+    EXPECT_EQ(refundShown.toStdString(), "¥2,000");
+    // The dialog shows what it gives back.
+    EXPECT_EQ(refund->Label1->text().toStdString(), "¥-2,500");
+
+    EXPECT_EQ(refund->PaymentResult.amount, -2500) << LogMessages().join(u'\n').toStdString();
+    EXPECT_EQ(refund->PaymentResult.transId, transId.toStdString());
+    ASSERT_GE(refund->PaymentResult.recordId, 1);
+    const platform::PgResult row =
+        Admin().Exec(QStringLiteral("SELECT cancel_slipdate, cancel_slipno FROM settlement WHERE id = $1"),
+                     {platform::PgParam::Of(platform::PgType::Int8, QString::number(refund->PaymentResult.recordId))});
+    ASSERT_EQ(row.RowCount(), 1);
+    EXPECT_EQ(row.Value(0, 0), today.toString(Qt::ISODate));
+    EXPECT_EQ(row.Value(0, 1), QStringLiteral("43"));
+    const nlohmann::json state = sim.State();
+    ASSERT_EQ(state["transactions"].size(), 1u) << state.dump();
+    EXPECT_EQ(state["transactions"][0]["amount"], "2500");
+    EXPECT_EQ(state["transactions"][0]["cancelled"], true);
+}
+
+// A communication test on the POS host settles nothing, so it books nothing,
+// however well the gateway answers.
+TEST_F(PosOperatorPathsTest, CommunicationTestBooksNoSettlement)
+{
+    GatewaySimProcess sim;
+    ASSERT_TRUE(sim.Start()) << sim.Output();
+    PointAtGateway(sim);
+    PosDialog test(0, false, true);
+    ASSERT_TRUE(test->SettingsOk);
+    ModalDriver driver;
+    driver.On(QStringLiteral("Notice"), [](QWidget* w) { ui::AnswerMessageBox(w, true); },
+              QStringLiteral("決済サーバとの通信に成功しました。"));
+    test->StartServiceCheck();
+    ExpectDone(driver);
+
+    std::vector<std::string> steps;
+    for (const auto& entry : sim.Log())
+        steps.push_back(entry.value("step", ""));
+    EXPECT_EQ(steps, (std::vector<std::string>{"activate", "listservice", "deactivate"}));
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(test->PaymentResult.recordId, PAYMENT_RESULT_NO_RECORD);
 }

@@ -74,6 +74,7 @@ TEST_F(RefundSlipLookupTest, SlipLookupFindsTheSaleToCancel)
         QString diffSale;    // sale amount the difference dialog shows, or empty when none opens
         QString diffRefund;  // refund amount it shows
         QString pressedWith; // the id to cancel when the request starts, or empty
+        int32_t refunded = 0; // the amount the request starts with when it differs from the keyed one
     };
     const Case cases[] = {
         {"slip 0", 0, false, QStringLiteral("0"), -5000, kInvalidSlip, {}, {}, {}},
@@ -87,8 +88,9 @@ TEST_F(RefundSlipLookupTest, SlipLookupFindsTheSaleToCancel)
         {"stored id too short", 0, false, QStringLiteral("9"), -1000, kNotFound, {}, {}, {}},
         {"no journal row: the sale reads as 0", 0, false, QStringLiteral("10"), -1000, {}, QStringLiteral("¥0"),
          QStringLiteral("¥1,000"), QStringLiteral("44'4444")},
+        // The whole sale is cancelled: its amount is what is given back.
         {"training reads its own journal", 0, true, QStringLiteral("7"), -5000, {}, QStringLiteral("¥4,000"),
-         QStringLiteral("¥5,000"), QStringLiteral("2222222")},
+         QStringLiteral("¥5,000"), QStringLiteral("2222222"), -4000},
         {"training is a demo: a short id passes", 0, true, QStringLiteral("9"), -1000, {}, QStringLiteral("¥0"),
          QStringLiteral("¥1,000"), QStringLiteral("12345")},
         {"no settlement on the slip", 0, false, QStringLiteral("11"), -1000, kNotFound, {}, {}, {}},
@@ -119,6 +121,7 @@ TEST_F(RefundSlipLookupTest, SlipLookupFindsTheSaleToCancel)
         EXPECT_EQ(shownRefund, c.diffRefund);
         EXPECT_EQ(exec.Presses(), c.pressedWith.isEmpty() ? 0 : 1);
         if (!c.pressedWith.isEmpty()) {
+            EXPECT_EQ(dlg->Amount, c.refunded ? c.refunded : c.amount);
             EXPECT_EQ(dlg->edtBarcode->text(), c.pressedWith);
             EXPECT_EQ(dlg->RefundedSlipDate, QStringLiteral("2024-05-01"));
             EXPECT_EQ(dlg->RefundedSlipNo, c.slip);
@@ -256,14 +259,17 @@ TEST_F(RefundSlipLookupTest, DemoRefundOnThePosHostBooksTheRefundedSlip)
     dlg.Show(-9999, QStringLiteral("2222222"));
     ExpectDone(driver);
     EXPECT_EQ(dlg->PaymentResult.amount, -5000);
+    // The record names the sale given back; the row names it by its slip.
+    EXPECT_EQ(QByteArray(dlg->PaymentResult.transId), QByteArray("2222222"));
     ASSERT_GE(dlg->PaymentResult.recordId, 1);
-    const platform::PgResult row =
-        Admin().Exec(QStringLiteral("SELECT cancel_slipdate, cancel_slipno, terminalid FROM settlement WHERE id = $1"),
-                     {platform::PgParam::Of(platform::PgType::Int8, QString::number(dlg->PaymentResult.recordId))});
+    const platform::PgResult row = Admin().Exec(
+        QStringLiteral("SELECT cancel_slipdate, cancel_slipno, terminalid, kameiteninfo FROM settlement WHERE id = $1"),
+        {platform::PgParam::Of(platform::PgType::Int8, QString::number(dlg->PaymentResult.recordId))});
     ASSERT_EQ(row.RowCount(), 1);
     EXPECT_EQ(row.Value(0, 0), QStringLiteral("2024-05-01"));
     EXPECT_EQ(row.Value(0, 1), QStringLiteral("7"));
     EXPECT_EQ(row.Value(0, 2), QStringLiteral("Alipay(ﾃﾞﾓ)"));
+    EXPECT_EQ(row.Value(0, 3), QString());
 }
 
 // The menu program hosts refunds of sales it took itself: no POS rows exist

@@ -263,7 +263,8 @@ TEST(VelumoHost, TrainingRefundBySlipReturnsTheRefundRecord)
     EXPECT_EQ(result.amount, -5000);
     EXPECT_EQ(result.payKind, 8);
     EXPECT_EQ(result.recordId, -1);
-    EXPECT_EQ(TransId(result), QString()); // a refund takes no demo transaction id
+    // A refund's record names the sale it gave back, never a demo id.
+    EXPECT_EQ(TransId(result), QStringLiteral("12345678"));
 }
 
 TEST(VelumoHost, ServiceCheckWithoutAccountValuesTellsTheOperatorInAMessageBox)

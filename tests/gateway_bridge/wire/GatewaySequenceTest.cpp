@@ -3,6 +3,7 @@
 // each kind of failure, and closing the dialog while a step is in flight.
 #include "WireFixture.h"
 
+#include "controls/BlinkLabel.h"
 #include "gateway/ErrorCodes.h"
 #include "wallets/WalletTable.h"
 
@@ -26,6 +27,8 @@ const QString kRetry = QStringLiteral("frmConfirmRetry");
 const QString kCommunicationError = QStringLiteral("管理画面で決済が行われているか確認してください。");
 const QString kPaymentFailed = QStringLiteral("決済が失敗しました。");
 const QString kConnectFailed = QStringLiteral("決済サーバへの接続に失敗しました。");
+const QString kCheckHint = QStringLiteral("管理画面で決済状況の確認が必要です。");
+const QString kNotComplete = QStringLiteral("決済が完了していません！");
 
 
 
@@ -102,6 +105,8 @@ TEST_F(WireTest, RefundCancelsTheSaleWithServiceIdAndPassCode)
     const PaymentResult refunded = Pay(-2500, number.c_str());
     ExpectDriverDone(driver);
     EXPECT_EQ(refunded.amount, -2500);
+    // The record names the sale that was given back.
+    EXPECT_EQ(TransIdOf(refunded), transId);
 
     const nlohmann::json log = sim_->Log();
     ASSERT_TRUE(log.is_array());
@@ -247,6 +252,53 @@ TEST_F(WireTest, ErrorCodeAtEachStepShowsItsAdvice)
     }
 }
 
+// A reply of no gateway's form from a step that moves no money: the cashier
+// is shown its code (CODE_NOTFOUND when it has none), never a silent end.
+TEST_F(WireTest, ImproperReplyOfTheTerminalStepsIsExplainedWithItsCode)
+{
+    struct Case {
+        const char* what;
+        nlohmann::json script;
+        bool serviceCheck;
+        const char* code;
+    };
+    const auto json = [](const char* step, nlohmann::json body) {
+        return nlohmann::json{{"step", step}, {"reply", "json"}, {"json", body}};
+    };
+    const Case cases[] = {
+        {"activate refused without a message", json("activate", {{"statusCode", "ERTM0002"}}), false, "ERTM0002"},
+        {"activate answered []", json("activate", nlohmann::json::array()), false, "CODE_NOTFOUND"},
+        {"listservice answered with an error object", json("listservice", {{"error", "internal"}}), true,
+         "CODE_NOTFOUND"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(sim_->Reset());
+        SetLoginFlag(0);
+        ASSERT_TRUE(sim_->Script(c.script));
+        const QString expected = QStringLiteral("【確認コード】\n") + QLatin1String(c.code)
+                                 + QStringLiteral("\n\n【内容】\n原因不明のエラーです。");
+        QString shown;
+        ModalDriver driver(20000);
+        if (c.serviceCheck) {
+            driver.On(QString::fromLatin1(platform::Notice::kObjectName), [&](QWidget* w) {
+                shown = ModalDriver::WindowText(w);
+                ui::AnswerMessageBox(w, true);
+            });
+            ShowDllServiseCheck();
+        } else {
+            driver.On(QStringLiteral("frmVelumo"), [](QWidget*) { ScanAndExecute(kScanned); })
+                .On(kRetry, [&](QWidget* w) {
+                    shown = ModalDriver::WindowText(w);
+                    ui::Click(w, QStringLiteral("plButton1"));
+                });
+            EXPECT_TRUE(IsInitial(Pay(1000)));
+        }
+        ExpectDriverDone(driver);
+        EXPECT_TRUE(shown.contains(expected)) << shown.toStdString();
+    }
+}
+
 TEST_F(WireTest, BadRepliesSettleOnlyWhatWasCaptured)
 {
     struct Case {
@@ -263,12 +315,12 @@ TEST_F(WireTest, BadRepliesSettleOnlyWhatWasCaptured)
         {"request", "notjson", false, {kCommunicationError}, false},
         {"request", "empty", false, {kCommunicationError}, false},
         {"request", "hang", false, {kCommunicationError}, false},
-        {"paycheck", "html500", false, {kPaymentFailed}, false},
+        {"paycheck", "html500", false, {kCommunicationError}, false},
         {"paycheck", "empty", false, {kCommunicationError}, false},
         {"paycheck", "hang", false, {kCommunicationError}, false},
         {"cancel", "html500", true, {kCommunicationError}, false},
         {"cancel", "empty", true, {kCommunicationError}, false},
-        {"cancel", "hang", true, {kConnectFailed, kCommunicationError}, false},
+        {"cancel", "hang", true, {kCommunicationError}, false},
         // Captured stays captured, whatever the deactivate does.
         {"deactivate", "html500", false, none, true},
         {"deactivate", "empty", false, none, true},
@@ -317,10 +369,11 @@ TEST_F(WireTest, StoppingWhileAStepIsInFlightSendsNothingMoreAndKeepsLogin)
         bool refund;
         int loginAfter;
         bool captured;
+        bool outcomeOpen;   // the gateway may take or give back the money after the stop
     };
     const Case cases[] = {
-        {"activate", false, 0, false}, {"request", false, 1, false}, {"paycheck", false, 1, false},
-        {"cancel", true, 1, false},    {"deactivate", false, 1, true},
+        {"activate", false, 0, false, false}, {"request", false, 1, false, true}, {"paycheck", false, 1, false, true},
+        {"cancel", true, 1, false, true},     {"deactivate", false, 1, true, false},
     };
     Settings({{QStringLiteral("StopDisabledInterval"), QStringLiteral("1")},
               {QStringLiteral("RequestTimeout"), QStringLiteral("20")}});
@@ -350,9 +403,15 @@ TEST_F(WireTest, StoppingWhileAStepIsInFlightSendsNothingMoreAndKeepsLogin)
                 QStringLiteral("中止する場合はご注意ください"))
             .On(QString::fromLatin1(platform::Notice::kObjectName),
                 [](QWidget* w) { ui::AnswerMessageBox(w, true); });
+        QString warning;
         if (!c.captured)
-            driver.On(kRetry, [](QWidget* w) { ui::Click(w, QStringLiteral("plButton1")); },
-                      QStringLiteral("中止しました"));
+            driver.On(
+                kRetry,
+                [&](QWidget* w) {
+                    warning = w->findChild<TBlinkLabel*>(QStringLiteral("BlinkLabel1"))->Caption();
+                    ui::Click(w, QStringLiteral("plButton1"));
+                },
+                QStringLiteral("中止しました"));
         const PaymentResult result = c.refund ? Pay(-1000, "12345678901") : Pay(1000);
         ExpectDriverDone(driver);
         if (c.captured) {
@@ -361,6 +420,7 @@ TEST_F(WireTest, StoppingWhileAStepIsInFlightSendsNothingMoreAndKeepsLogin)
             EXPECT_EQ(result.payKind, 7);
         } else {
             EXPECT_TRUE(IsInitial(result));
+            EXPECT_EQ(warning.toStdString(), (c.outcomeOpen ? kCheckHint : kNotComplete).toStdString());
         }
 
         // The call came back while the step was still held at the gateway.
@@ -379,6 +439,75 @@ TEST_F(WireTest, StoppingWhileAStepIsInFlightSendsNothingMoreAndKeepsLogin)
         EXPECT_EQ(sim_->Log().size(), sent);
         EXPECT_EQ(LoginFlag(), c.loginAfter);
         EXPECT_TRUE(folder_->LogMessages().contains(QStringLiteral("決済リクエスト中止")));
+    }
+}
+
+// A stop ends the sequence at once: a step whose reply comes in while the stop
+// notice is open sends nothing after it. A payment that reply captures is
+// still the dialog's result, and the notice had sent the cashier to check.
+TEST_F(WireTest, StopEndsTheSequenceBeforeAnotherStepGoesOut)
+{
+    struct Case {
+        const char* step;   // held by the gateway when the stop comes, then answered
+        nlohmann::json before;
+        Steps sent;
+        bool settled;
+        QString warning;
+    };
+    const Case cases[] = {
+        // Nothing was sent that moves money; the request never goes out.
+        {"activate", nullptr, {"activate"}, false, kNotComplete},
+        // The customer approves while the cashier reads the notice.
+        {"paycheck", {{"step", "request"}, {"captureAfter", 1}}, {"activate", "request", "paycheck"}, true,
+         kCheckHint},
+    };
+    Settings({{QStringLiteral("StopDisabledInterval"), QStringLiteral("1")},
+              {QStringLiteral("RequestTimeout"), QStringLiteral("20")}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        ASSERT_TRUE(sim_->Reset());
+        SetLoginFlag(0);
+        if (!c.before.is_null()) {
+            ASSERT_TRUE(sim_->Script(c.before));
+        }
+        ASSERT_TRUE(sim_->Script({{"step", c.step}, {"delayMs", 2500}}));
+        QString warning;
+        ModalDriver driver;
+        driver.On(QStringLiteral("frmVelumo"), [](QWidget*) { ScanAndExecute(kScanned); })
+            .On(QStringLiteral("frmVelumo"),
+                [&](QWidget* w) {
+                    PumpUntilHeld(*sim_, c.step);
+                    ui::Click(w, QStringLiteral("btn2"));
+                },
+                QStringLiteral("中止する場合はご注意ください"))
+            .On(QString::fromLatin1(platform::Notice::kObjectName), [](QWidget* w) { ui::AnswerMessageBox(w, true); })
+            .On(kRetry,
+                [&](QWidget* w) {
+                    warning = w->findChild<TBlinkLabel*>(QStringLiteral("BlinkLabel1"))->Caption();
+                    // The held step answers, and a next step would be due.
+                    QElapsedTimer clock;
+                    clock.start();
+                    while (clock.elapsed() < 8000 && sim_->Log().back()["status"].is_null())
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                    clock.restart();
+                    while (clock.elapsed() < 500)
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                    ui::Click(w, QStringLiteral("plButton1"));
+                },
+                QStringLiteral("中止しました"));
+        const PaymentResult result = Pay(1500);
+        ExpectDriverDone(driver);
+
+        EXPECT_EQ(warning.toStdString(), c.warning.toStdString());
+        EXPECT_EQ(SentSteps(), c.sent);
+        if (c.settled) {
+            EXPECT_EQ(result.amount, 1500);
+            EXPECT_EQ(TransIdOf(result).size(), 18);
+        } else {
+            EXPECT_TRUE(IsInitial(result));
+        }
+        // The held step did its work; no logout followed it.
+        EXPECT_EQ(LoginFlag(), 1);
     }
 }
 

@@ -43,6 +43,24 @@ size_t Payments(const nlohmann::json& state)
     return state.contains("transactions") ? state["transactions"].size() : 0;
 }
 
+// The faulty reply the script gives is none the sequence can read: no JSON,
+// no object with a status code, or a success without the members its step
+// goes on with.
+bool Unreadable(const nlohmann::json& script)
+{
+    if (script.is_null())
+        return false;
+    const std::string kind = script.value("reply", "ok");
+    if (kind == "html500" || kind == "notjson" || script.contains("omit"))
+        return true;
+    if (kind != "json")
+        return false;
+    const nlohmann::json& body = script["json"];
+    if (!body.is_object() || !body.contains("statusCode"))
+        return true;
+    return body["statusCode"] == "0" && body.size() == 1 && script["step"] != "cancel";
+}
+
 } // namespace
 
 class LostReplyTest : public WireTest {
@@ -100,7 +118,7 @@ TEST_F(LostReplyTest, EveryStepGoesOutOnceWhenItsReplyIsLost)
         {"listservice", Job::ServiceCheck, {"activate", "listservice", "deactivate"}, {kConnectFailed}, false, 0},
         {"request", Job::Payment, {"activate", "request", "deactivate"}, {kCommunicationError}, false, 1},
         {"paycheck", Job::Payment, {"activate", "request", "paycheck", "deactivate"}, {kCommunicationError}, false, 1},
-        {"cancel", Job::Refund, {"activate", "cancel", "deactivate"}, {kConnectFailed, kCommunicationError}, false, 1},
+        {"cancel", Job::Refund, {"activate", "cancel", "deactivate"}, {kCommunicationError}, false, 1},
         {"deactivate", Job::Payment, {"activate", "request", "deactivate"}, {}, true, 1},
         {"deactivate", Job::Refund, {"activate", "cancel", "deactivate"}, {}, true, 1},
     };
@@ -224,54 +242,196 @@ TEST_F(LostReplyTest, RefundTheGatewayDidIsBookedWhateverTheLogoutDoes)
     }
 }
 
-// An HTML page in place of the request's or the cancel's reply: the gateway
-// may have acted before its server failed, so the cashier is sent to check
-// rather than told that it failed.
-TEST_F(LostReplyTest, GarbledJobReplySendsTheCashierToCheck)
+// A job step (the request, a status poll, the cancel) whose reply the
+// gateway loses, garbles, holds back or sends in the wrong shape, after it
+// acted or not. Whatever the gateway then holds, nothing is booked that the
+// till did not see done, and nothing that may have reached the gateway is
+// offered again without the warning to check there first.
+TEST_F(LostReplyTest, UnknownOutcomeIsNeitherBookedNorSentAgainBlindly)
 {
-    struct Case {
-        const char* step;
-        const char* reply;
-        bool refund;
+    const QString hint = QStringLiteral("管理画面で決済状況の確認が必要です。");
+    const QString notComplete = QStringLiteral("決済が完了していません！");
+    struct Notice {
+        QString text;   // the notice shows it (the memo keeps earlier notices too)
+        bool retry;     // "もう一度決済" is offered
+        bool hint;      // the warning line sends the cashier to check
     };
+    const Notice unknown{kCommunicationError, false, true};
+    const auto refused = [](const char* code, bool hinted) {
+        return Notice{QStringLiteral("【確認コード】\n") + QLatin1String(code), true, hinted};
+    };
+    struct Case {
+        const char* what;
+        Job job;
+        nlohmann::json script;       // the faulty step, after any of `before`
+        nlohmann::json before;
+        std::vector<Notice> notices;
+        bool settled;
+        size_t payments;             // held by the gateway afterwards
+        bool captured;               // the payment (or the refunded sale) reads as captured
+        bool cancelled;
+        bool untrusted = false;      // the till does not trust the gateway's certificate
+    };
+    const nlohmann::json waitOnce = {{"step", "request"}, {"captureAfter", 1}};
+    const nlohmann::json hang = {{"reply", "hang"}, {"hangMs", 3500}};
+    const auto with = [](const char* step, nlohmann::json entry) {
+        entry["step"] = step;
+        return entry;
+    };
+    const auto acted = [](const char* step, nlohmann::json entry) {
+        entry["step"] = step;
+        entry["act"] = true;
+        return entry;
+    };
+    const auto json = [](nlohmann::json body) { return nlohmann::json{{"reply", "json"}, {"json", body}}; };
+    const nlohmann::json bare = {{"statusCode", "0"}};
     const Case cases[] = {
-        {"request", "html500", false},
-        {"request", "notjson", false},
-        {"cancel", "html500", true},
+        // The request: the gateway may have taken the money.
+        {"request dropped after acting", Job::Payment, acted("request", {{"reply", "drop"}}), nullptr, {unknown},
+         false, 1, true, false},
+        {"request held past the time-out", Job::Payment, acted("request", hang), nullptr, {unknown}, false, 1, true,
+         false},
+        {"request dropped, not acted", Job::Payment, with("request", {{"reply", "drop"}}), nullptr, {unknown}, false,
+         0, false, false},
+        {"request answered with HTML", Job::Payment, acted("request", {{"reply", "html500"}}), nullptr, {unknown},
+         false, 1, true, false},
+        {"request answered with text", Job::Payment, acted("request", {{"reply", "notjson"}}), nullptr, {unknown},
+         false, 1, true, false},
+        {"request answered []", Job::Payment, acted("request", json(nlohmann::json::array())), nullptr, {unknown},
+         false, 1, true, false},
+        {"request answered with an error object", Job::Payment, acted("request", json({{"error", "internal"}})),
+         nullptr, {unknown}, false, 1, true, false},
+        {"request answered with a bare 0", Job::Payment, acted("request", json(bare)), nullptr, {unknown}, false, 1,
+         true, false},
+        {"request WAIT without serviceId", Job::Payment,
+         with("request", {{"captureAfter", 1}, {"omit", {"serviceId"}}}), nullptr, {unknown}, false, 1, false, false},
+        {"request WAIT without job", Job::Payment, with("request", {{"captureAfter", 1}, {"omit", {"job"}}}),
+         nullptr, {unknown}, false, 1, false, false},
+        {"request CAPTURE without transId", Job::Payment, with("request", {{"omit", {"transId"}}}), nullptr,
+         {unknown}, false, 1, true, false},
+        {"request refused without a message", Job::Payment, with("request", json({{"statusCode", "EGWCRD0004"}})),
+         nullptr, {unknown}, false, 0, false, false},
+        {"request refused with its reason", Job::Payment,
+         with("request", {{"reply", "error"}, {"statusCode", "EGWCRD0004"}, {"statusMessage", "残高不足"}}), nullptr,
+         {refused("EGWCRD0004", false)}, false, 0, false, false},
+        // A status poll after "WAIT": the payment the gateway holds may still
+        // be taken (or was, by the poll that lost its answer).
+        {"paycheck answered with HTML", Job::Payment, acted("paycheck", {{"reply", "html500"}}), waitOnce, {unknown},
+         false, 1, true, false},
+        {"paycheck answered with text", Job::Payment, acted("paycheck", {{"reply", "notjson"}}), waitOnce, {unknown},
+         false, 1, true, false},
+        {"paycheck answered empty", Job::Payment, acted("paycheck", {{"reply", "empty"}}), waitOnce, {unknown}, false,
+         1, true, false},
+        {"paycheck held past the time-out", Job::Payment, acted("paycheck", hang), waitOnce, {unknown}, false, 1,
+         true, false},
+        {"paycheck answered with a bare 0", Job::Payment, acted("paycheck", json(bare)), waitOnce, {unknown}, false,
+         1, true, false},
+        {"paycheck answered []", Job::Payment, acted("paycheck", json(nlohmann::json::array())), waitOnce, {unknown},
+         false, 1, true, false},
+        {"paycheck refused with its reason", Job::Payment,
+         with("paycheck", {{"reply", "error"}, {"statusCode", "EGWPAY0002"}, {"statusMessage", "原因不明のエラーです。"}}),
+         waitOnce, {refused("EGWPAY0002", true)}, false, 1, false, false},
+        {"paycheck refused without a message", Job::Payment, with("paycheck", json({{"statusCode", "EGWPAY0002"}})),
+         waitOnce, {refused("EGWPAY0002", true)}, false, 1, false, false},
+        // The cancel: the gateway may have given the money back.
+        {"cancel dropped after acting", Job::Refund, acted("cancel", {{"reply", "drop"}}), nullptr, {unknown}, false,
+         1, true, true},
+        {"cancel held past the time-out", Job::Refund, acted("cancel", hang), nullptr, {unknown}, false, 1, true,
+         true},
+        {"cancel answered with HTML", Job::Refund, acted("cancel", {{"reply", "html500"}}), nullptr, {unknown}, false,
+         1, true, true},
+        {"cancel answered with text", Job::Refund, acted("cancel", {{"reply", "notjson"}}), nullptr, {unknown}, false,
+         1, true, true},
+        {"cancel answered {result: ok}", Job::Refund, acted("cancel", json({{"result", "ok"}})), nullptr, {unknown},
+         false, 1, true, true},
+        {"cancel refused without a message", Job::Refund, with("cancel", json({{"statusCode", "EGWCNL0099"}})),
+         nullptr, {unknown}, false, 1, true, false},
+        {"cancel answered with a bare 0", Job::Refund, acted("cancel", json(bare)), nullptr, {}, true, 1, true, true},
+        {"cancel refused with its reason", Job::Refund,
+         with("cancel", {{"reply", "error"}, {"statusCode", "EGWVLD0011"}, {"statusMessage", "パスワード誤り"}}),
+         nullptr, {refused("EGWVLD0011", false)}, false, 1, true, false},
+        // Nothing reached the gateway: the cancel may be tried again.
+        {"cancel refused at the TLS handshake", Job::Refund, nullptr, nullptr,
+         {{kConnectFailed + QStringLiteral("\nerrcode=60"), true, false}, unknown}, false, 1, true, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.step) + " " + c.reply);
+        SCOPED_TRACE(c.what);
         ASSERT_TRUE(sim_->Reset());
+        Settings({});
         SetLoginFlag(0);
         saleEntries_ = 0;
-        const std::string sale = c.refund ? Sell(1200) : std::string();
-        ASSERT_TRUE(sim_->Script({{"step", c.step}, {"reply", c.reply}, {"act", true}}));
+        const std::string sale = c.job == Job::Refund ? Sell(1500) : std::string();
+        if (c.untrusted) {
+            // The system's trust store alone, and the terminal still active
+            // from the sale's dialog, so that the cancel is the first step.
+            Settings({{QStringLiteral("CAFile"), QString()}});
+            SetLoginFlag(1);
+        }
+        if (!c.before.is_null()) {
+            ASSERT_TRUE(sim_->Script(c.before));
+        }
+        if (!c.script.is_null()) {
+            ASSERT_TRUE(sim_->Script(c.script));
+        }
+        const qsizetype logStart = folder_->LogMessages().size();
 
-        QStringList shown;
-        ModalDriver driver;
-        if (c.refund)
+        struct Shown {
+            QString text;
+            bool retry;
+            QString warning;
+        };
+        std::vector<Shown> shown;
+        ModalDriver driver(20000);
+        if (c.job == Job::Refund)
             EnterRefund(driver);
         else
             driver.On(QStringLiteral("frmVelumo"), [](QWidget*) { ScanAndExecute(kScanned); });
-        QString warning;
-        driver.On(kRetry, [&](QWidget* w) {
-            shown << ModalDriver::WindowText(w);
-            if (auto* label = w->findChild<TBlinkLabel*>(QStringLiteral("BlinkLabel1")))
-                warning = label->Caption();
-            ui::Click(w, QStringLiteral("plButton1"));
-        });
-        const PaymentResult result = c.refund ? Pay(-1200, sale.c_str()) : Pay(1200);
+        for (const Notice& notice : c.notices)
+            driver.On(
+                kRetry,
+                [&](QWidget* w) {
+                    shown.push_back({ModalDriver::WindowText(w), ui::Child(w, QStringLiteral("plButton2"))->isVisible(),
+                                     w->findChild<TBlinkLabel*>(QStringLiteral("BlinkLabel1"))->Caption()});
+                    ui::Click(w, QStringLiteral("plButton1"));
+                },
+                notice.text);
+        const PaymentResult result = c.job == Job::Refund ? Pay(-1500, sale.c_str()) : Pay(1500);
         ExpectDriverDone(driver);
 
-        // Nothing is booked: the cashier checks first.
-        EXPECT_TRUE(IsInitial(result));
-        ASSERT_EQ(shown.size(), 1);
-        EXPECT_TRUE(shown[0].contains(kCommunicationError)) << shown[0].toStdString();
-        EXPECT_EQ(warning, QStringLiteral("管理画面で決済状況の確認が必要です。"));
-        EXPECT_FALSE(shown[0].contains(kPaymentFailed)) << shown[0].toStdString();
-        // The flow is kept: logged, then the terminal's logout.
-        EXPECT_EQ(Sent(), (Steps{"activate", c.step, "deactivate"}));
-        const QStringList messages = folder_->LogMessages();
-        EXPECT_TRUE(messages.contains(QStringLiteral("JSONレスポンスの解析に失敗しました。")));
+        EXPECT_EQ(shown.size(), c.notices.size());
+        for (size_t i = 0; i < std::min(shown.size(), c.notices.size()); ++i) {
+            SCOPED_TRACE("notice " + std::to_string(i + 1));
+            EXPECT_TRUE(shown[i].text.contains(c.notices[i].text)) << shown[i].text.toStdString();
+            EXPECT_FALSE(shown[i].text.contains(kPaymentFailed)) << shown[i].text.toStdString();
+            EXPECT_EQ(shown[i].retry, c.notices[i].retry);
+            EXPECT_EQ(shown[i].warning.toStdString(), (c.notices[i].hint ? hint : notComplete).toStdString());
+        }
+        if (c.settled) {
+            EXPECT_EQ(result.amount, c.job == Job::Refund ? -1500 : 1500);
+        } else {
+            EXPECT_TRUE(IsInitial(result));
+        }
+
+        const nlohmann::json state = sim_->State();
+        EXPECT_EQ(Payments(state), c.payments) << state.dump();
+        if (Payments(state) > 0 && c.payments > 0) {
+            EXPECT_EQ(state["transactions"][0]["captured"], c.captured) << state.dump();
+            EXPECT_EQ(state["transactions"][0]["cancelled"], c.cancelled) << state.dump();
+        }
+        // Each job step went out once, and the terminal was logged out after
+        // it (when the gateway could be reached at all).
+        const Steps sent = Sent();
+        const char* job = c.job == Job::Refund ? "cancel" : "request";
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string(job)), c.untrusted ? 0 : 1)
+            << ::testing::PrintToString(sent);
+        if (!c.untrusted) {
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(sent.front(), "activate") << ::testing::PrintToString(sent);
+            EXPECT_EQ(sent.back(), "deactivate") << ::testing::PrintToString(sent);
+        }
+        // A reply the sequence could not read is logged as such.
+        const QStringList logged = folder_->LogMessages().mid(logStart);
+        EXPECT_EQ(logged.contains(QStringLiteral("JSONレスポンスの解析に失敗しました。")), Unreadable(c.script))
+            << logged.join('\n').toStdString();
     }
 }
