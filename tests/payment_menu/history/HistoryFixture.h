@@ -32,6 +32,17 @@ protected:
             SeedAt(0, r);
     }
 
+    // Two paid Alipay rows, an imported refunded one numbered 4294967297 and
+    // so a paid WeChat Pay row numbered 4294967298 (the fourth listed): a row
+    // whose number a 32-bit reading would cut to 2.
+    void SeedRowsBeyond32Bits()
+    {
+        Seed({{stAlipay, "2022/11/24 09:00:00", "1234567890", "1500", ssPaid},
+            {stAlipay, "2022/11/24 09:30:00", "1234567891", "1500", ssPaid}});
+        SeedAt(4294967297, {stAlipay, "2022/11/24 09:45:00", "1234567892", "900", ssRefunded});
+        Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid}});
+    }
+
     // One row with the seq_no given (0: the next one SQLite gives), as an
     // imported history may hold it.
     void SeedAt(qint64 seqNo, const SeedRow& r)

@@ -250,10 +250,7 @@ TEST_F(HistoryRefundTest, RefundOfARowNumberedBeyond32BitsMarksThatRow)
     InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
     ScriptQuenwick("settle -800 -1");
     StartMenu();
-    Seed({{stAlipay, "2022/11/24 09:00:00", "1234567890", "1500", ssPaid},
-        {stAlipay, "2022/11/24 09:30:00", "1234567891", "1500", ssPaid}});
-    SeedAt(4294967297, {stAlipay, "2022/11/24 09:45:00", "1234567892", "900", ssRefunded});
-    Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid}});
+    SeedRowsBeyond32Bits();
     OpenHistory();
     ASSERT_EQ(ListedSeqNos(), (std::vector<qint64>{1, 2, 4294967297, 4294967298}));
 
@@ -513,10 +510,7 @@ TEST_F(HistoryRefundTest, JournalledRefundOfARowNumberedBeyond32BitsReachesThatR
     InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
     ScriptQuenwick("settle -800 -1");
     StartMenu();
-    Seed({{stAlipay, "2022/11/24 09:00:00", "1234567890", "1500", ssPaid},
-        {stAlipay, "2022/11/24 09:30:00", "1234567891", "1500", ssPaid}});
-    SeedAt(4294967297, {stAlipay, "2022/11/24 09:45:00", "1234567892", "900", ssRefunded});
-    Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid}});
+    SeedRowsBeyond32Bits();
     RefuseUpdates();
     ASSERT_NO_FATAL_FAILURE(OpenHistory());
     ASSERT_NO_FATAL_FAILURE(RefundRowByKeyboard(3));
