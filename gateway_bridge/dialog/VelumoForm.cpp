@@ -328,6 +328,7 @@ void TfrmVelumo::CloseDialog()
     // A captured payment or a done refund is never closed away as if nothing had happened.
     if (SettleCompletedJob())
         return;
+    NoteRefundOfUnknownOutcome();
     // The modal loop is not running yet while the dialog is being shown;
     // ending it then would leave the loop waiting for ever.
     if (inShowEvent_) {
