@@ -59,7 +59,7 @@ public:
                 Release();
                 return;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     }
     ~Lock() { Release(); }
