@@ -64,10 +64,24 @@ HttpError Classify(CURLcode code)
     }
 }
 
+// The reply's body as it comes in, up to its limit. Past the limit the
+// transfer ends at once (libcurl takes a short count as a write error).
+struct BoundedBody {
+    std::string bytes;
+    size_t limit = 0;
+    bool exceeded = false;
+};
+
 size_t AppendBody(char* data, size_t size, size_t count, void* user)
 {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto* body = static_cast<BoundedBody*>(user);
+    const size_t n = size * count;
+    if (n > body->limit - body->bytes.size()) {
+        body->exceeded = true;
+        return 0;
+    }
+    body->bytes.append(data, n);
+    return n;
 }
 
 size_t DropBody(char*, size_t size, size_t count, void*)
@@ -128,6 +142,7 @@ const char* HttpErrorName(HttpError error)
     case HttpError::Timeout: return "timed out";
     case HttpError::Aborted: return "aborted";
     case HttpError::Transfer: return "transfer failed";
+    case HttpError::TooLarge: return "reply too large";
     }
     return "unknown";
 }
@@ -267,7 +282,7 @@ struct HttpClient::Impl {
             curl_multi_cleanup(multi);
     }
 
-    HttpResponse Perform(CURL* easy, std::string& body, std::atomic<bool>& aborted)
+    HttpResponse Perform(CURL* easy, BoundedBody& body, std::atomic<bool>& aborted)
     {
         char errorBuffer[CURL_ERROR_SIZE] = {};
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -321,11 +336,18 @@ struct HttpClient::Impl {
         long requestBytes = 0;
         curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes);
         response.requestSent = requestBytes > 0;
-        response.body = std::move(body);
         response.code = static_cast<int>(result);
         response.error = Classify(result);
         if (result == CURLE_ABORTED_BY_CALLBACK && !aborted.load())
             response.error = HttpError::Transfer;
+        if (body.exceeded || result == CURLE_FILESIZE_EXCEEDED) {
+            // Not a word of an overlong reply is handed on: a part of it
+            // could read as a complete answer.
+            response.error = HttpError::TooLarge;
+            body.bytes.clear();
+            body.bytes.shrink_to_fit();
+        }
+        response.body = std::move(body.bytes);
         if (response.error != HttpError::None)
             response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
         return response;
@@ -341,6 +363,8 @@ HttpClient::HttpClient(HttpOptions options)
         options_.connectTimeout = defaults.connectTimeout;
     if (options_.totalTimeout.count() <= 0)
         options_.totalTimeout = defaults.totalTimeout;
+    if (options_.maxReplyBytes <= 0)
+        options_.maxReplyBytes = defaults.maxReplyBytes;
     GlobalInit();
     impl_->multi = curl_multi_init();
 }
@@ -378,7 +402,8 @@ HttpResponse HttpClient::Get(const std::string& url)
     if (!easy)
         return Failure(HttpError::Transfer, CURLE_FAILED_INIT, "HTTP layer could not be initialised");
     CURL* e = easy.get();
-    std::string body;
+    BoundedBody body;
+    body.limit = static_cast<size_t>(options_.maxReplyBytes);
     const std::string noProxy = NoProxyList();
 
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
@@ -393,6 +418,8 @@ HttpResponse HttpClient::Get(const std::string& url)
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.totalTimeout.count()));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &AppendBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &body);
+    // A reply that announces its length past the limit ends before its body.
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxReplyBytes));
     if (trust) {
         // Our store replaces the files libcurl would read at every handshake.
         curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
@@ -436,7 +463,7 @@ HttpResponse HttpClient::PostNoReply(const std::string& url, const std::string& 
     headers = curl_slist_append(headers, "Expect:");   // no 100-continue round trip inside the short limit
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerGuard(headers, &curl_slist_free_all);
 
-    std::string ignored;
+    BoundedBody ignored;
     curl_easy_setopt(e, CURLOPT_URL, connectUrl.c_str());
     // The display program expects the absolute URL on the request line.
     curl_easy_setopt(e, CURLOPT_REQUEST_TARGET, url.c_str());

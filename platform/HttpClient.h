@@ -26,6 +26,7 @@ enum class HttpError {
     Timeout,      // a connect or whole-request limit ran out
     Aborted,      // Abort() was called
     Transfer,     // the peer closed or broke the exchange (including a reply with nothing in it)
+    TooLarge,     // the reply went past HttpOptions::maxReplyBytes; its body is dropped
 };
 
 const char* HttpErrorName(HttpError error);
@@ -70,6 +71,10 @@ struct HttpOptions {
     std::string caFile;
     std::chrono::milliseconds connectTimeout{std::chrono::seconds(10)};
     std::chrono::milliseconds totalTimeout{std::chrono::seconds(30)};
+    // The most of a reply's body that is read. Gateway replies are a few
+    // hundred bytes; a longer one is cut off, so that whatever a peer sends
+    // holds no more than this in memory. 0 or less takes the default.
+    long long maxReplyBytes = 1 << 20;
     // Gets resume TLS sessions and take the trusted CAs from here; without
     // one, a client keeps them for its own later calls only.
     std::shared_ptr<HttpSessionShare> share;

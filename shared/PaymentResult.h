@@ -21,7 +21,10 @@ typedef struct PaymentResult {
     int32_t amount;    /* settled yen, negative for a refund; PAYMENT_RESULT_NOT_SETTLED when none */
     int32_t recordId;  /* POS settlement row id; -1 when none */
     int32_t payKind;   /* POS payment-kind code */
-    char transId[20];  /* gateway transaction id, ASCII, zero padded */
+    char transId[20];  /* gateway transaction id, ASCII, zero padded: the payment's, or the sale a refund gave
+                        * back. A refund of unknown outcome (its cancel went out, its answer never came) keeps
+                        * amount at PAYMENT_RESULT_NOT_SETTLED and names here the sale it was sent for; a refused
+                        * or unsent one leaves it empty. */
 } PaymentResult;
 
 #ifdef __cplusplus

@@ -174,6 +174,9 @@ private:
     // the result handling when the dialog would otherwise end without it;
     // false when there is none.
     bool SettleCompletedJob();
+    // A refund whose cancel may have reached the gateway without the dialog
+    // seeing how it ended: its record names the sale, its amount stays unsettled.
+    void NoteRefundOfUnknownOutcome();
     // The transaction a refund gives the money back for.
     QString RefundedTransId() const;
     // True while the operator has a question or notice of this dialog to answer.

@@ -328,6 +328,7 @@ void TfrmVelumo::CloseDialog()
     // A captured payment or a done refund is never closed away as if nothing had happened.
     if (SettleCompletedJob())
         return;
+    NoteRefundOfUnknownOutcome();
     // The modal loop is not running yet while the dialog is being shown;
     // ending it then would leave the loop waiting for ever.
     if (inShowEvent_) {
@@ -399,15 +400,21 @@ void TfrmVelumo::OnDisplayCommand(const QString& cmd)
     }
     if (cmd == QLatin1String("return")) {
         if (Stage == 0 || Stage == 1) {
+            // The customer's "back" closes the dialog as its close button
+            // does; in the refund layout the other button starts the refund.
+            // Its closing notice is the one thing the command silences, and
+            // it is shown (or not) before the handler returns.
             RemoteCommand = true;
-            if (chk1->isChecked())
+            if (chk1->isChecked() || Amount < 0)
                 btn1Click();
             else
                 btn2Click();
-        } else if (Stage == 2) {
+            RemoteCommand = false;
+        } else if (Stage == 2 && DispConfirm && frmConfirm) {
+            // The confirmation ends once this returns; btnExecClick shows
+            // (and here drops) the closing notice, then clears the flag.
             RemoteCommand = true;
-            if (DispConfirm && frmConfirm)
-                frmConfirm->RemoteCancel();
+            frmConfirm->RemoteCancel();
         }
     } else if (cmd == QLatin1String("pay")) {
         if ((Stage == 0 || Stage == 1) && chk1->isChecked() && ButtonCaption(btn2) == QStringLiteral("実行"))

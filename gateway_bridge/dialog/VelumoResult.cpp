@@ -195,6 +195,16 @@ QString TfrmVelumo::RefundedTransId() const
     return RequestManager ? RequestManager->PayCode : edtBarcode->text();
 }
 
+void TfrmVelumo::NoteRefundOfUnknownOutcome()
+{
+    // The amount stays unsettled, so a host that reads only the amount sees
+    // nothing new; one that reads on can tell a cancel the gateway may have
+    // done from one it refused or never got (those leave the id empty).
+    if (Operation == OperationRefund && PaymentResult.amount == PAYMENT_RESULT_NOT_SETTLED && RequestManager
+        && RequestManager->OutcomeOpen())
+        StoreTransId(PaymentResult, RefundedTransId());
+}
+
 bool TfrmVelumo::SettleCompletedJob()
 {
     if (resultHandled_ || destroying_ || !RequestManager || !RequestManager->Settled())

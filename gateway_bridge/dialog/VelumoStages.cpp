@@ -158,8 +158,13 @@ void TfrmVelumo::btnExecClick()
         frmConfirm->Demo = Demo;
         frmConfirm->StaffName = platform::Text::FromCp932(StaffName);
         frmConfirm->PayCode = edtBarcode->text();
-        if (frmConfirm->exec() == 2) {
+        const bool cancelled = frmConfirm->exec() == 2;
+        if (cancelled)
             ShowNotice(kStopped, true, false);
+        // A display's "return" silences only the notice of the close it
+        // asked for, never one about a step that goes to the gateway.
+        RemoteCommand = false;
+        if (cancelled) {
             CloseDialog();
             return;
         }

@@ -56,11 +56,7 @@ void HttpRequest::Execute()
 
     const std::string url = Url.toStdString();
     if (RequireHttps && !platform::Url::IsHttps(url)) {
-        if (Notify)
-            Synchronize([this] {
-                if (!Terminated() && frmVelumo)
-                    frmVelumo->WriteLog(QStringLiteral("決済サーバのアドレスがhttpsではありません。"), LogError);
-            });
+        LogFailure(QStringLiteral("決済サーバのアドレスがhttpsではありません。"));
         NothingSent = true;
         ReportConnectionFailure(kRefusedSchemeCode);
         Complete();
@@ -73,9 +69,21 @@ void HttpRequest::Execute()
         Response = QString::fromUtf8(reply.body.data(), qsizetype(reply.body.size()));
     } else {
         NothingSent = !reply.requestSent;
+        if (reply.error == platform::HttpError::TooLarge)
+            LogFailure(QStringLiteral("決済サーバの応答が長すぎるため読み込みを中止しました。"));
         ReportConnectionFailure(reply.code);
     }
     Complete();
+}
+
+void HttpRequest::LogFailure(const QString& text)
+{
+    if (!Notify)
+        return;
+    Synchronize([this, text] {
+        if (!Terminated() && frmVelumo)
+            frmVelumo->WriteLog(text, LogError);
+    });
 }
 
 void HttpRequest::ReportConnectionFailure(long code)

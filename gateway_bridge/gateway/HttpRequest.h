@@ -59,6 +59,7 @@ protected:
     void OnTerminate() override;
 
 private:
+    void LogFailure(const QString& text);
     void ReportConnectionFailure(long code);
     void Complete();
 

@@ -58,8 +58,10 @@ void Log(const QString& text, int level)
 
 // What a step's reply says. A refusal is a reply with a status code other
 // than "0"; a reply that is no JSON object, lacks the status code, or says
-// "0" without the members the step goes on with cannot be read.
-enum class Reading { Success, Refusal, Unreadable, Empty };
+// "0" without the members the step goes on with cannot be read. A reply
+// naming another transaction than the one the step asked about says
+// nothing about this one, whatever its status.
+enum class Reading { Success, Refusal, Unreadable, Empty, OtherTransaction };
 
 struct StepReply {
     Reading reading = Reading::Empty;
@@ -69,13 +71,21 @@ struct StepReply {
     bool explained = false;
 };
 
-StepReply ReadReply(int step, const QString& reply)
+// askedTransId: the transaction the step named (a poll's payment, the
+// cancelled sale); empty for the steps that name none.
+StepReply ReadReply(int step, const QString& reply, const QString& askedTransId)
 {
     StepReply read;
     if (reply.isEmpty())
         return read;
     try {
         read.json = nlohmann::json::parse(reply.toStdString());
+        if (!askedTransId.isEmpty() && read.json.is_object() && read.json.contains("transId")
+            && ValueText(read.json["transId"]) != askedTransId) {
+            Log(QStringLiteral("応答の取引番号が要求した取引と異なります。"), LogError);
+            read.reading = Reading::OtherTransaction;
+            return read;
+        }
         if (ValueText(read.json.at("statusCode")) != QLatin1String("0")) {
             read.explained = read.json.contains("statusMessage");
             read.reading = Reading::Refusal;
@@ -277,8 +287,17 @@ void RequestManager::OnStepResponse(const QString& reply)
         Log(reply, LogInfo);
         LastResponse = reply;
     }
-    const StepReply read = ReadReply(Step, reply);
+    QString askedTransId;
+    if (Step == StepPayCheck && frmVelumo)
+        askedTransId = frmVelumo->transId;
+    else if (Step == StepCancel)
+        askedTransId = PayCode;
+    const StepReply read = ReadReply(Step, reply, askedTransId);
     const Reading reading = read.reading;
+    // A reply about another transaction is never shown as this job's result.
+    const QString ownReply = reading == Reading::OtherTransaction ? QString() : reply;
+    if (reading == Reading::OtherTransaction)
+        LastResponse.clear();
 
     switch (Step) {
     case StepActivate:
@@ -339,7 +358,7 @@ void RequestManager::OnStepResponse(const QString& reply)
             CommunicationErrorNotice();
             Step = StepDeactivate;
         } else {
-            SavedResponse = reply;
+            SavedResponse = ownReply;
             // A request the gateway refused with its reason took nothing. A
             // poll refused with a code is shown as the gateway's error; the
             // payment it asked about stays open, which that notice says.
@@ -356,7 +375,7 @@ void RequestManager::OnStepResponse(const QString& reply)
             NoteUnsentJob();
             CommunicationErrorNotice();
         } else {
-            SavedResponse = reply;
+            SavedResponse = ownReply;
             if (reading == Reading::Success)
                 Settle(reply);
             else if (reading == Reading::Refusal && read.explained)

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <dirent.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -206,6 +207,72 @@ TEST_F(HttpClientTest, FailureTellsWhetherAnyOfTheRequestWentOut)
         const auto response = client.Get(c.url.empty() ? ActivateUrl() : c.url);
         EXPECT_EQ(response.error, c.error) << response.errorText;
         EXPECT_EQ(response.requestSent, c.sent);
+    }
+}
+
+// Peak resident memory of this process so far, in bytes.
+long long PeakResidentBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<long long>(usage.ru_maxrss) * 1024;
+}
+
+// However much a gateway sends, no more than the limit is read: a longer
+// reply fails whole, and the transfer ends as soon as the limit is passed,
+// so neither this process nor the gateway's stream gets anywhere near the
+// reply's size. The gateway's log tells how much of its stream it wrote
+// before the client hung up; the peak memory of this process, that the
+// reply was never held.
+TEST_F(HttpClientTest, AReplyPastTheLimitFailsWithoutBeingHeld)
+{
+    constexpr std::uint64_t kLimit = 1 << 20;
+    constexpr std::uint64_t kHuge = std::uint64_t(256) << 20;
+    HttpClient probe(Trusting());
+    const auto plain = probe.Get(ActivateUrl());
+    ASSERT_TRUE(plain.Ok()) << plain.errorText;
+    const std::uint64_t room = kLimit - plain.body.size();
+
+    struct Case {
+        const char* what;
+        std::uint64_t pad;
+        bool chunked;
+        HttpError error;
+    };
+    const Case cases[] = {
+        {"exactly the limit, chunked", room, true, HttpError::None},
+        {"one byte past, chunked", room + 1, true, HttpError::TooLarge},
+        {"one byte past, length announced", room + 1, false, HttpError::TooLarge},
+        {"256 MiB, chunked", kHuge, true, HttpError::TooLarge},
+        {"256 MiB, length announced", kHuge, false, HttpError::TooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(sim_->Reset());
+        ASSERT_TRUE(sim_->Script({{"step", "activate"}, {"padBytes", c.pad}, {"padChunked", c.chunked}}));
+        const long long peakBefore = PeakResidentBytes();
+        HttpClient client(Trusting());
+        const auto response = client.Get(ActivateUrl());
+        EXPECT_EQ(response.error, c.error) << response.errorText;
+        EXPECT_TRUE(response.requestSent);
+        if (c.error == HttpError::None) {
+            EXPECT_EQ(response.body.size(), kLimit);
+            EXPECT_EQ(nlohmann::json::parse(response.body)["statusCode"], "0");
+            continue;
+        }
+        EXPECT_TRUE(response.body.empty());
+        EXPECT_LT(PeakResidentBytes() - peakBefore, 64ll << 20);
+        // The stream ends (and is logged) once the client has hung up.
+        nlohmann::json sent;
+        for (int i = 0; i < 100 && sent.is_null(); ++i) {
+            const nlohmann::json log = sim_->Log();
+            if (!log.empty() && log.back().contains("sentBytes"))
+                sent = log.back()["sentBytes"];
+            else
+                std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_TRUE(sent.is_number()) << sim_->Log().dump();
+        EXPECT_LT(sent.get<std::uint64_t>(), std::uint64_t(64) << 20);
     }
 }
 

@@ -238,6 +238,9 @@ TEST_F(GatewaySimTest, ScriptWithAnyBadEntryIsRefusedWhole)
              nlohmann::json({{"step", "request"}, {"reply", "drop"}, {"act", "yes"}}),
              nlohmann::json({{"step", "request"}, {"reply", "json"}}),
              nlohmann::json({{"step", "request"}, {"omit", "job"}}),
+             nlohmann::json({{"step", "request"}, {"padBytes", -1}}),
+             nlohmann::json({{"step", "request"}, {"padBytes", (std::uint64_t(1) << 34) + 1}}),
+             nlohmann::json({{"step", "request"}, {"padBytes", 10}, {"padChunked", "yes"}}),
              nlohmann::json("activate"),
          }) {
         EXPECT_FALSE(sim_->Script(bad)) << bad.dump();

@@ -171,6 +171,17 @@ ScriptEntry ParseEntry(const nlohmann::json& json)
             entry.omit.push_back(name.get<std::string>());
         }
     }
+    if (json.contains("padBytes")) {
+        const auto& pad = json.at("padBytes");
+        if (!pad.is_number_unsigned() || pad.get<std::uint64_t>() > kMaxPadBytes)
+            throw std::invalid_argument("\"padBytes\" must be a whole number from 0 to 2^34");
+        entry.padBytes = pad.get<std::uint64_t>();
+    }
+    if (json.contains("padChunked")) {
+        if (!json.at("padChunked").is_boolean())
+            throw std::invalid_argument("\"padChunked\" must be true or false");
+        entry.padChunked = json.at("padChunked").get<bool>();
+    }
     if (json.contains("data")) {
         if (!json.at("data").is_object())
             throw std::invalid_argument("\"data\" must be a JSON object");

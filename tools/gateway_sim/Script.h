@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -59,9 +60,15 @@ struct ScriptEntry {
     // Ok only: members taken out of the gateway's reply (a reply that lacks
     // what the till needs, from a gateway that did the step).
     std::vector<std::string> omit;
+    // Any reply but hang and drop: this many blanks follow its body, streamed
+    // (never held in memory), with the length announced or, with padChunked,
+    // sent chunked without one: a server that will not stop talking.
+    std::uint64_t padBytes = 0;
+    bool padChunked = false;
 };
 
 constexpr int kMaxWaitMs = 600000;
+constexpr std::uint64_t kMaxPadBytes = std::uint64_t(1) << 34;
 
 // Throws std::invalid_argument naming the offending member.
 ScriptEntry ParseEntry(const nlohmann::json& json);

@@ -288,8 +288,66 @@ void SimServer::HandleGateway(const httplib::Request& request, httplib::Response
         return;
     }
     response.status = reply.status;
-    response.set_content(reply.body, reply.contentType.c_str());
+    if (entry && entry->padBytes > 0)
+        SetPaddedContent(response, reply, *entry, seq);
+    else
+        response.set_content(reply.body, reply.contentType.c_str());
     LogAnswer(seq, reply.status);
+}
+
+void SimServer::SetPaddedContent(httplib::Response& response, const Reply& reply, const ScriptEntry& entry, long seq)
+{
+    struct Stream {
+        std::string head;
+        std::uint64_t total = 0;
+        std::uint64_t sent = 0;
+    };
+    auto stream = std::make_shared<Stream>();
+    stream->head = reply.body;
+    stream->total = reply.body.size() + entry.padBytes;
+    // The next piece from `offset`: the reply's body, then blanks.
+    const auto writeFrom = [stream](std::uint64_t offset, std::uint64_t length, httplib::DataSink& sink) {
+        static const std::string blanks(64 * 1024, ' ');
+        std::string piece;
+        if (offset < stream->head.size())
+            piece = stream->head.substr(offset, std::min<std::uint64_t>(length, stream->head.size() - offset));
+        else
+            piece.assign(blanks, 0, std::min<std::uint64_t>(length, blanks.size()));
+        if (!sink.write(piece.data(), piece.size()))
+            return false;
+        stream->sent = offset + piece.size();
+        return true;
+    };
+    // How much the client took before it hung up shows in the log.
+    const auto released = [this, stream, seq](bool) { LogSent(seq, stream->sent); };
+    if (entry.padChunked) {
+        response.set_chunked_content_provider(
+            reply.contentType,
+            [stream, writeFrom](size_t offset, httplib::DataSink& sink) {
+                if (offset >= stream->total) {
+                    sink.done();
+                    return true;
+                }
+                return writeFrom(offset, std::min<std::uint64_t>(64 * 1024, stream->total - offset), sink);
+            },
+            released);
+    } else {
+        response.set_content_provider(
+            size_t(stream->total), reply.contentType,
+            [writeFrom](size_t offset, size_t length, httplib::DataSink& sink) {
+                return writeFrom(offset, length, sink);
+            },
+            released);
+    }
+}
+
+void SimServer::LogSent(long seq, std::uint64_t bytes)
+{
+    std::lock_guard lock(logMutex_);
+    for (auto& entry : log_) {
+        if (entry["seq"] == seq)
+            entry["sentBytes"] = bytes;
+    }
 }
 
 void SimServer::HandleControl(const httplib::Request& request, httplib::Response& response)

@@ -48,6 +48,10 @@ private:
     long LogArrival(const httplib::Request& request, const Params& params, const std::string& step,
                     const std::string& reply);
     void LogAnswer(long seq, int status);
+    // A padded reply: its body, then the entry's blanks, streamed.
+    void SetPaddedContent(httplib::Response& response, const Reply& reply, const ScriptEntry& entry, long seq);
+    // Bytes of a streamed reply the client took, once the stream has ended.
+    void LogSent(long seq, std::uint64_t bytes);
     // Waits up to ms; false when the server is stopping.
     bool Wait(int ms);
 

@@ -228,7 +228,8 @@ TEST(PaymentDialogStages, DisplayCommandsActByStage)
         });
         dlg.Show(1000);
         ExpectDone(driver);
-        EXPECT_TRUE(dlg->RemoteCommand);
+        // The command silenced the notice of its own close, and nothing after it.
+        EXPECT_FALSE(dlg->RemoteCommand);
         EXPECT_TRUE(folder.LogMessages().contains(kStopped));
     }
     {

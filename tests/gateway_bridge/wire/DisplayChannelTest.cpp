@@ -11,10 +11,13 @@
 #include <QNetworkInterface>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 namespace {
+
+using Steps = std::vector<std::string>;
 
 const QString kScanned = QStringLiteral("2812345678901234");
 
@@ -122,6 +125,77 @@ TEST_F(WireTest, DisplayCommandsActByStage)
             EXPECT_EQ(requests[1].target, "/?operateType=1&mode=Alipay&cmd=Init&totalFee=1000");
         }
         display.Stop();
+    }
+}
+
+// The customer's "back" in the refund dialog closes it as its close button
+// does: no cancel goes out. Sent while the cancel is at the gateway it does
+// nothing, and silences nothing the cashier must be told about that cancel.
+TEST_F(WireTest, DisplayReturnInTheRefundDialogNeverRefundsNorSilencesTheGateway)
+{
+    const char* sale = "12345678901";
+    const nlohmann::json refused = {
+        {"step", "cancel"}, {"reply", "error"}, {"statusCode", "EGWCNL0001"}, {"statusMessage", "取消できません"}};
+    const nlohmann::json lost = {{"step", "cancel"}, {"reply", "drop"}, {"act", true}};
+    const auto held = [](nlohmann::json script) {
+        script["delayMs"] = 1500;
+        return script;
+    };
+    struct Case {
+        const char* name;
+        nlohmann::json cancel;   // what the gateway would answer to a cancel
+        bool duringCancel;       // "return" sent while the cancel is held at the gateway
+        QString notice;          // shown afterwards; empty: none
+        bool cancelSent;
+        const char* recordTransId;
+    };
+    const Case cases[] = {
+        {"in the refund layout, a cancel the gateway would refuse", refused, false, QString(), false, ""},
+        {"in the refund layout, a cancel whose reply would be lost", lost, false, QString(), false, ""},
+        {"while the cancel is held, then refused", held(refused), true, QStringLiteral("EGWCNL0001"), true, ""},
+        {"while the cancel is held, then its reply lost", held(lost), true,
+         QStringLiteral("管理画面で決済が行われているか確認してください。"), true, sale},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(sim_->Reset());
+        SetLoginFlag(0);
+        ASSERT_TRUE(sim_->Script(c.cancel));
+        const qsizetype logStart = folder_->LogMessages().size();
+        int status = 0;
+        const auto sendReturn = [&] { status = SendCommandServing(localPort_, "Alipay", "return"); };
+
+        ModalDriver driver(15000);
+        if (c.duringCancel) {
+            driver
+                .On(QStringLiteral("frmVelumo"),
+                    [](QWidget* w) {
+                        ui::Type(QStringLiteral("12"), ui::Child(w, QStringLiteral("ned1")));
+                        ui::Click(w, QStringLiteral("btn2"));
+                    })
+                .On(QStringLiteral("frmVelumo"),
+                    [&](QWidget*) {
+                        PumpUntilHeld(*sim_, "cancel");
+                        sendReturn();
+                    },
+                    QStringLiteral("暫くお待ちください"));
+            LeaveNotice(driver, c.notice);
+        } else {
+            driver.On(QStringLiteral("frmVelumo"), [&](QWidget*) { sendReturn(); });
+        }
+        const PaymentResult result = Pay(-1500, sale);
+        ExpectDriverDone(driver);
+        EXPECT_EQ(status, 200);
+
+        EXPECT_TRUE(IsUnsettled(result, c.recordTransId)) << TransIdOf(result).toStdString();
+        const Steps steps = SentSteps();
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), "cancel"), c.cancelSent ? 1 : 0)
+            << ::testing::PrintToString(steps);
+        if (!c.cancelSent) {
+            EXPECT_TRUE(steps.empty()) << ::testing::PrintToString(steps);
+            // Logged as the payment dialog's "back" is.
+            EXPECT_TRUE(folder_->LogMessages().mid(logStart).contains(QStringLiteral("中止しました")));
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTcpServer>
 #include <QThread>
 
 #include <string>
@@ -70,6 +71,42 @@ TEST_F(WireTest, PaymentIsCapturedAtOnceOrAfterPolls)
         EXPECT_TRUE(log.contains(QStringLiteral("結果：成功")));
         // The URLs carry the terminal password: it must never reach the log.
         EXPECT_FALSE(log.join('\n').contains(QLatin1String(GatewaySimProcess::kPassword)));
+    }
+}
+
+// The steps carry the merchant id, the terminal key and the passwords: a
+// gateway address that is not https is refused before anything goes out.
+TEST_F(WireTest, PlainHttpGatewayAddressIsRefusedAndNothingReachesIt)
+{
+    struct Case {
+        const char* key;     // the address that is plain http
+        int loginFlag;       // 1: the terminal counts as active, the request goes first
+        QString notice;
+    };
+    const Case cases[] = {
+        {"LoginURL", 0, kConnectFailed + QStringLiteral("\nerrcode=1")},
+        {"SettlementURL", 1, kCommunicationError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        QTcpServer listener;
+        ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+        Settings({{QLatin1String(c.key), QStringLiteral("http://127.0.0.1:%1").arg(listener.serverPort())}});
+        SetLoginFlag(c.loginFlag);
+        const qsizetype logStart = folder_->LogMessages().size();
+
+        ModalDriver driver;
+        driver.On(QStringLiteral("frmVelumo"), [](QWidget*) { ScanAndExecute(kScanned); });
+        LeaveNotice(driver, c.notice);
+        const PaymentResult result = Pay(1000);
+        ExpectDriverDone(driver);
+
+        EXPECT_TRUE(IsInitial(result));
+        EXPECT_TRUE(folder_->LogMessages().mid(logStart).contains(
+            QStringLiteral("決済サーバのアドレスがhttpsではありません。")));
+        // Not even a connection was made (the kernel would have completed it
+        // into the listener's queue without the event loop).
+        EXPECT_FALSE(listener.waitForNewConnection(200));
     }
 }
 
@@ -350,7 +387,8 @@ TEST_F(WireTest, BadRepliesSettleOnlyWhatWasCaptured)
             EXPECT_EQ(result.amount, 1000);
             EXPECT_TRUE(TransIdOf(result).size() == 18);
         } else {
-            EXPECT_TRUE(IsInitial(result));
+            // A cancel that went out unanswered may have given the money back.
+            EXPECT_TRUE(IsUnsettled(result, c.refund ? "12345678901" : "")) << TransIdOf(result).toStdString();
         }
         // The terminal is logged out after every job step, whatever it answered.
         const Steps steps = SentSteps();
@@ -419,7 +457,8 @@ TEST_F(WireTest, StoppingWhileAStepIsInFlightSendsNothingMoreAndKeepsLogin)
             EXPECT_EQ(TransIdOf(result).size(), 18);
             EXPECT_EQ(result.payKind, 7);
         } else {
-            EXPECT_TRUE(IsInitial(result));
+            EXPECT_TRUE(IsUnsettled(result, c.refund && c.outcomeOpen ? "12345678901" : ""))
+                << TransIdOf(result).toStdString();
             EXPECT_EQ(warning.toStdString(), (c.outcomeOpen ? kCheckHint : kNotComplete).toStdString());
         }
 

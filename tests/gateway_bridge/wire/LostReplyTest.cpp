@@ -21,6 +21,8 @@ const QString kCommunicationError = QStringLiteral("【内容】\n通信エラ�
 const QString kPaymentFailed = QStringLiteral("決済が失敗しました。");
 const QString kConnectFailed = QStringLiteral("決済サーバへの接続に失敗しました。");
 const QString kStopGuidance = QStringLiteral("中止する場合はご注意ください");
+// No payment of the gateway's carries it.
+const char* const kOtherTransId = "999999999999999999";
 
 enum class Job { Payment, Refund, ServiceCheck };
 
@@ -165,7 +167,7 @@ TEST_F(LostReplyTest, EveryStepGoesOutOnceWhenItsReplyIsLost)
         if (c.settled)
             EXPECT_EQ(result.amount, c.job == Job::Refund ? -1500 : 1500);
         else
-            EXPECT_TRUE(IsInitial(result));
+            EXPECT_TRUE(IsUnsettled(result, sale)) << TransIdOf(result).toStdString();
     }
 }
 
@@ -309,6 +311,8 @@ TEST_F(LostReplyTest, UnknownOutcomeIsNeitherBookedNorSentAgainBlindly)
          nullptr, {unknown}, false, 1, false, false},
         {"request CAPTURE without transId", Job::Payment, with("request", {{"omit", {"transId"}}}), nullptr,
          {unknown}, false, 1, true, false},
+        {"request CAPTURE followed by 2 MiB of blanks", Job::Payment,
+         with("request", {{"padBytes", 2 << 20}, {"padChunked", true}}), nullptr, {unknown}, false, 1, true, false},
         {"request refused without a message", Job::Payment, with("request", json({{"statusCode", "EGWCRD0004"}})),
          nullptr, {unknown}, false, 0, false, false},
         {"request refused with its reason", Job::Payment,
@@ -328,6 +332,10 @@ TEST_F(LostReplyTest, UnknownOutcomeIsNeitherBookedNorSentAgainBlindly)
          1, true, false},
         {"paycheck answered []", Job::Payment, acted("paycheck", json(nlohmann::json::array())), waitOnce, {unknown},
          false, 1, true, false},
+        {"paycheck CAPTURE about another transaction", Job::Payment,
+         with("paycheck", json({{"statusCode", "0"}, {"transId", kOtherTransId}, {"serviceId", "14"},
+                                {"job", "CAPTURE"}, {"amount", 1500}})),
+         waitOnce, {unknown}, false, 1, false, false},
         {"paycheck refused with its reason", Job::Payment,
          with("paycheck", {{"reply", "error"}, {"statusCode", "EGWPAY0002"}, {"statusMessage", "原因不明のエラーです。"}}),
          waitOnce, {refused("EGWPAY0002", true)}, false, 1, false, false},
@@ -346,6 +354,17 @@ TEST_F(LostReplyTest, UnknownOutcomeIsNeitherBookedNorSentAgainBlindly)
          false, 1, true, true},
         {"cancel refused without a message", Job::Refund, with("cancel", json({{"statusCode", "EGWCNL0099"}})),
          nullptr, {unknown}, false, 1, true, false},
+        {"cancel done, answered about another transaction", Job::Refund,
+         acted("cancel", json({{"statusCode", "0"}, {"transId", kOtherTransId}, {"job", "CANCEL"}})), nullptr,
+         {unknown}, false, 1, true, true},
+        {"cancel not done, answered about another transaction", Job::Refund,
+         with("cancel", json({{"statusCode", "0"}, {"transId", kOtherTransId}, {"job", "CANCEL"}})), nullptr,
+         {unknown}, false, 1, true, false},
+        {"cancel done, refused about another transaction", Job::Refund,
+         acted("cancel", json({{"statusCode", "EGWCNL0001"}, {"statusMessage", "x"}, {"transId", kOtherTransId}})),
+         nullptr, {unknown}, false, 1, true, true},
+        {"cancel done, its answer followed by 2 MiB of blanks", Job::Refund, with("cancel", {{"padBytes", 2 << 20}}),
+         nullptr, {unknown}, false, 1, true, true},
         {"cancel answered with a bare 0", Job::Refund, acted("cancel", json(bare)), nullptr, {}, true, 1, true, true},
         {"cancel refused with its reason", Job::Refund,
          with("cancel", {{"reply", "error"}, {"statusCode", "EGWVLD0011"}, {"statusMessage", "パスワード誤り"}}),
@@ -409,7 +428,11 @@ TEST_F(LostReplyTest, UnknownOutcomeIsNeitherBookedNorSentAgainBlindly)
         if (c.settled) {
             EXPECT_EQ(result.amount, c.job == Job::Refund ? -1500 : 1500);
         } else {
-            EXPECT_TRUE(IsInitial(result));
+            // A refund whose cancel went out and whose end the till never saw
+            // names its sale; one refused or never sent names nothing.
+            const bool unknownRefund = c.job == Job::Refund && !c.untrusted
+                && std::any_of(c.notices.begin(), c.notices.end(), [](const Notice& n) { return n.hint; });
+            EXPECT_TRUE(IsUnsettled(result, unknownRefund ? sale : "")) << TransIdOf(result).toStdString();
         }
 
         const nlohmann::json state = sim_->State();
@@ -432,6 +455,9 @@ TEST_F(LostReplyTest, UnknownOutcomeIsNeitherBookedNorSentAgainBlindly)
         // A reply the sequence could not read is logged as such.
         const QStringList logged = folder_->LogMessages().mid(logStart);
         EXPECT_EQ(logged.contains(QStringLiteral("JSONレスポンスの解析に失敗しました。")), Unreadable(c.script))
+            << logged.join('\n').toStdString();
+        EXPECT_EQ(logged.contains(QStringLiteral("応答の取引番号が要求した取引と異なります。")),
+                  c.script.is_object() && c.script.contains("json") && c.script["json"].contains("transId"))
             << logged.join('\n').toStdString();
     }
 }

@@ -113,6 +113,13 @@ bool IsInitial(const PaymentResult& result)
     return std::memcmp(&result, &initial, sizeof result) == 0;
 }
 
+bool IsUnsettled(const PaymentResult& result, const std::string& transId)
+{
+    PaymentResult expected = PaymentResultInitial();
+    std::memcpy(expected.transId, transId.data(), std::min(transId.size(), sizeof expected.transId));
+    return std::memcmp(&result, &expected, sizeof result) == 0;
+}
+
 void ExpectDriverDone(const ModalDriver& driver)
 {
     EXPECT_TRUE(driver.Finished()) << "answered: " << driver.Seen().join(" | ").toStdString()

@@ -45,6 +45,9 @@ std::uint16_t FreeHighPort();
 
 QString TransIdOf(const PaymentResult& result);
 bool IsInitial(const PaymentResult& result);
+// Nothing settled, no POS row; the record names `transId` (a refund whose
+// outcome is unknown names the sale it cancelled) or nothing at all.
+bool IsUnsettled(const PaymentResult& result, const std::string& transId);
 void ExpectDriverDone(const ModalDriver& driver);
 
 // Scans `code` and confirms it, as the operator does in stage 1.
