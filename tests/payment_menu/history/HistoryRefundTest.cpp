@@ -25,26 +25,6 @@ protected:
         UseQuenwickStandIn();
         WriteMenuSettings(true, true, false, true);
     }
-    // Down to the row, then Tab over "戻る" to "返金" and Enter, as a cashier
-    // at the keyboard does it.
-    void RefundRowByKeyboard(int row)
-    {
-        List()->setFocus(Qt::TabFocusReason);
-        ASSERT_EQ(QApplication::focusWidget(), List());
-        PressKey(Qt::Key_Home);
-        // Nothing chosen yet: the first ↓ chooses the row the focus rests on.
-        if (List()->selectedItems().isEmpty())
-            PressKey(Qt::Key_Down);
-        for (int i = 0; i < row; ++i)
-            PressKey(Qt::Key_Down);
-        ASSERT_EQ(List()->currentRow(), row);
-        ASSERT_TRUE(RefundButton()->isEnabled());
-        PressKey(Qt::Key_Tab);
-        PressKey(Qt::Key_Tab);
-        ASSERT_EQ(QApplication::focusWidget(), RefundButton());
-        PressKey(Qt::Key_Return);
-    }
-
     StoredSettlement Row(qint64 seqNo) { return Store()->SelectSettlement(seqNo).value_or(StoredSettlement{}); }
 
     // The history file refuses every change of a row, as a file another
@@ -608,16 +588,7 @@ TEST_F(HistoryRefundTest, AlipaySaleIsRefundedAtTheDevelopmentGateway)
     StartMenu();
 
     // The sale, taken by the menu itself.
-    Click(Menu(), "BtnAlipay");
-    KeyAmount(QStringLiteral("2480"));
-    ModalDriver sale;
-    sale.On(QStringLiteral("frmVelumo"), [](QWidget*) {
-        ui::Type(QStringLiteral("2812345678901234"));
-        ui::Key(Qt::Key_Return);
-    });
-    Click(Entry(), "Button5");
-    ASSERT_TRUE(sale.Finished()) << sale.Stuck().toStdString();
-    const StoredSettlement paid = Row(1);
+    const StoredSettlement paid = SellByAlipay(QStringLiteral("2480"));
     ASSERT_EQ(paid.row.type, stAlipay) << MemoText().toStdString() << sim.Output();
     ASSERT_FALSE(paid.row.tracking.isEmpty());
 
