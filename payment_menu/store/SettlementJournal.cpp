@@ -84,6 +84,19 @@ void SettlementJournal::GatherEntries()
     for (const File& file : files_)
         entries_.insert(entries_.end(), file.held.begin(), file.held.end());
     entries_.insert(entries_.end(), heldInMemory_.begin(), heldInMemory_.end());
+    refundsBySeqNo_.clear();
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].entry.kind != JournalEntry::Kind::Payment)
+            refundsBySeqNo_.emplace(entries_[i].entry.seqNo, i);
+}
+
+std::vector<const JournalEntry*> SettlementJournal::RefundsOf(std::int64_t seqNo) const
+{
+    std::vector<const JournalEntry*> naming;
+    const auto [first, last] = refundsBySeqNo_.equal_range(seqNo);
+    for (auto it = first; it != last; ++it)
+        naming.push_back(&entries_[it->second].entry);
+    return naming;
 }
 
 JournalPlace SettlementJournal::Add(const JournalEntry& entry)
@@ -116,6 +129,8 @@ JournalPlace SettlementJournal::WriteToAFile(const QByteArray& line)
 
 bool SettlementJournal::Remove(const std::vector<Held>& done)
 {
+    if (done.empty())
+        return true;
     bool allRemoved = true;
     for (const Held& held : done) {
         if (held.place != JournalPlace::Nowhere)
@@ -160,6 +175,8 @@ bool SettlementJournal::Remove(const std::vector<Held>& done)
 
 void SettlementJournal::WriteHeldInMemory()
 {
+    if (heldInMemory_.empty())
+        return;
     heldInMemory_.erase(std::remove_if(heldInMemory_.begin(), heldInMemory_.end(),
                             [this](const Held& held) { return WriteToAFile(held.line) != JournalPlace::Nowhere; }),
         heldInMemory_.end());

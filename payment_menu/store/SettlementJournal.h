@@ -23,6 +23,8 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 enum class JournalPlace {
@@ -49,6 +51,9 @@ public:
     // Reads both files anew; entries held in memory only stay.
     void Load();
     const std::vector<Held>& Entries() const { return entries_; }
+    // The refund entries (settled or unknown) that name row seqNo: looked up
+    // for every row the history lists, so not by going through them all.
+    std::vector<const JournalEntry*> RefundsOf(std::int64_t seqNo) const;
 
     // Writes the entry to the first file that takes it; Nowhere when neither
     // did (it is then held for this run only).
@@ -84,4 +89,6 @@ private:
     std::vector<Held> heldInMemory_;
     // Both files' entries in file order, then those held in memory.
     std::vector<Held> entries_;
+    // Index into entries_ of the refund entries, by the row they name.
+    std::unordered_multimap<std::int64_t, size_t> refundsBySeqNo_;
 };

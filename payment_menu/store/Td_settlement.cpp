@@ -220,12 +220,14 @@ int Td_settlement::WriteStatus(
     }
 }
 
-SettlementJournal& Td_settlement::Journal()
+SettlementJournal& Td_settlement::Journal(bool readAnew)
 {
     if (!journal_) {
         journal_ = std::make_unique<SettlementJournal>(
             QDir(programFolder_).filePath(QStringLiteral("settlement.refunds")),
             SettlementJournal::StateFolderFile(programFolder_));
+        journal_->Load();
+    } else if (readAnew) {
         journal_->Load();
     }
     return *journal_;
@@ -248,10 +250,9 @@ JournalPlace Td_settlement::JournalPayment(const SettlementRow& row)
 
 bool Td_settlement::HasEntryFor(JournalEntry::Kind kind, const StoredSettlement& stored)
 {
-    const auto& entries = Journal().Entries();
-    return std::any_of(entries.begin(), entries.end(), [&](const SettlementJournal::Held& held) {
-        return held.entry.kind == kind && NamesRow(held.entry, stored);
-    });
+    const std::vector<const JournalEntry*> naming = Journal().RefundsOf(stored.seqNo);
+    return std::any_of(naming.begin(), naming.end(),
+        [&](const JournalEntry* entry) { return entry->kind == kind && NamesRow(*entry, stored); });
 }
 
 bool Td_settlement::IsRefundPending(const StoredSettlement& stored)
@@ -272,14 +273,15 @@ bool Td_settlement::IsRefundUnknown(const StoredSettlement& stored)
 Td_settlement::JournalReport Td_settlement::ApplyJournal()
 {
     JournalReport report;
-    SettlementJournal& journal = Journal();
-    journal.Load();
+    SettlementJournal& journal = Journal(true);
     std::vector<SettlementJournal::Held> entries = journal.Entries();
     // Marks of unknown refunds last: a refund of the same row written just
     // before settles its mark in the same pass.
     std::stable_partition(entries.begin(), entries.end(),
         [](const SettlementJournal::Held& held) { return held.entry.kind != JournalEntry::Kind::UnknownRefund; });
     std::vector<SettlementJournal::Held> written;
+    int notRecorded = 0;
+    QString firstReason;
     for (const SettlementJournal::Held& held : entries) {
         lastError_.clear();
         bool done = false;
@@ -290,10 +292,13 @@ Td_settlement::JournalReport Td_settlement::ApplyJournal()
         }
         if (done)
             written.push_back(held);
-        else if (!lastError_.isEmpty())
-            qWarning("settled %s still not recorded: %s",
-                held.entry.kind == JournalEntry::Kind::Payment ? "payment" : "refund", qPrintable(lastError_));
+        else if (!lastError_.isEmpty() && notRecorded++ == 0)
+            firstReason = lastError_;
     }
+    // One line however many wait: a journal grown large must not flood the log.
+    if (notRecorded > 0)
+        qWarning("%d settled payments or refunds of the journal still not recorded; the first: %s", notRecorded,
+            qPrintable(firstReason));
     journal.Remove(written);
     // Held in memory since no file took it: a file may take it now.
     journal.WriteHeldInMemory();
@@ -325,10 +330,11 @@ bool Td_settlement::ApplyJournalledPayment(const SettlementRow& row)
 
 bool Td_settlement::ApplyJournalledRefund(const JournalEntry& refund, JournalReport& report)
 {
-    platform::SqliteTransaction tx(FDConn());
     const std::optional<StoredSettlement> stored = SelectSettlement(refund.seqNo);
     if (stored && NamesRow(refund, *stored)) {
         if (stored->row.status == ssPaid) {
+            // Only while the row is still paid, in the statement itself:
+            // another menu may refund it between the look and the change.
             auto update = FDConn().Prepare(QStringLiteral(
                 "update settlement set status=:status ,remarks=:remarks where seq_no=:seq_no and status=:paid;"));
             update.BindInt(":status", ssRefunded)
@@ -341,7 +347,6 @@ bool Td_settlement::ApplyJournalledRefund(const JournalEntry& refund, JournalRep
                 lastError_ = QStringLiteral("settlement %1 not changed").arg(refund.seqNo);
                 return false;
             }
-            tx.Commit();
             return true;
         }
         // Marked already by this very refund (its line could not be dropped then).

@@ -109,7 +109,8 @@ private:
     // there already (a journalled payment written before its line could be
     // dropped). Raises platform::SqliteError.
     bool HasRowLike(const SettlementRow& row);
-    SettlementJournal& Journal();
+    // readAnew: read the files again even when they were read before.
+    SettlementJournal& Journal(bool readAnew = false);
     bool HasEntryFor(JournalEntry::Kind kind, const StoredSettlement& stored);
     // Each raises platform::SqliteError; true when the entry is written (or
     // was before) and may leave the journal.
