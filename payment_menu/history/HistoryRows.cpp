@@ -23,11 +23,14 @@ QRect Cell::LabelRect() const
     return QRect(x, 0, width, kRowHeight);
 }
 
-QStringList CellTexts(const StoredSettlement& stored, bool refundWaiting)
+QStringList CellTexts(const StoredSettlement& stored, JournalMark mark)
 {
-    return {stored.row.date, SettlementTypeListText(stored.row.type),
-        refundWaiting ? kRefundWaitingText : SettlementStatusListText(stored.row.status), stored.row.tracking,
-        stored.row.yen};
+    QString status = SettlementStatusListText(stored.row.status);
+    if (mark == JournalMark::RefundWaiting)
+        status = kRefundWaitingText;
+    else if (mark == JournalMark::RefundUnknown)
+        status = kRefundUnknownText;
+    return {stored.row.date, SettlementTypeListText(stored.row.type), status, stored.row.tracking, stored.row.yen};
 }
 
 QString SpokenText(const QStringList& cellTexts)

@@ -47,12 +47,19 @@ enum Role {
     ShadedRole,                  // bool: which fill the cells take
 };
 
-// The status a paid row shows while its settled refund waits in the journal
-// for the history to take it.
+// What the journal says of a paid row beyond its status.
+enum class JournalMark {
+    None,
+    RefundWaiting, // a settled refund waits for the history to take it
+    RefundUnknown, // a refund may have been done: the gateway's records tell
+};
+
+// The status texts a paid row shows for its marks.
 inline const QString kRefundWaitingText = QStringLiteral("返金未記録");
+inline const QString kRefundUnknownText = QStringLiteral("返金未確認");
 
 // The five cell texts of a stored row, in column order.
-QStringList CellTexts(const StoredSettlement& stored, bool refundWaiting = false);
+QStringList CellTexts(const StoredSettlement& stored, JournalMark mark = JournalMark::None);
 
 // What a screen reader says for a row: its cell texts, empty cells left out.
 QString SpokenText(const QStringList& cellTexts);

@@ -1,5 +1,7 @@
 #include "history/RefundNotices.h"
 
+#include <algorithm>
+
 namespace {
 
 QString TrackingText(const QString& tracking)
@@ -34,7 +36,11 @@ QString UnmatchedRefundsNotice(const std::vector<JournalEntry>& unmatched, int u
                          "サポートに連絡してください。")
         : QStringLiteral("決済履歴に該当する決済が見つからない返金の記録があります。\n"
                          "返金は完了しています。サポートに連絡してください。");
-    for (const JournalEntry& entry : unmatched) {
+    // A journal that grew large must not make a box too tall to answer, nor
+    // hold up every opening of the screen.
+    const size_t listed = std::min(unmatched.size(), size_t(kMaxListedRefunds));
+    for (size_t i = 0; i < listed; ++i) {
+        const JournalEntry& entry = unmatched[i];
         text += QStringLiteral("\n\n");
         if (entry.seqNoOnly)
             text += QStringLiteral("番号:") + QString::number(entry.seqNo)
@@ -44,6 +50,9 @@ QString UnmatchedRefundsNotice(const std::vector<JournalEntry>& unmatched, int u
                 + TrackingText(entry.row.tracking) + QStringLiteral("\n決済日時:") + entry.row.date;
         text += u'\n' + entry.row.remarks;
     }
+    if (unmatched.size() > listed)
+        text += QStringLiteral("\n\nほかに") + QString::number(unmatched.size() - listed)
+            + QStringLiteral("件の返金の記録があります。");
     if (unreadableLines > 0)
         text += QStringLiteral("\n\n読み取れない記録:") + QString::number(unreadableLines) + QStringLiteral("行");
     return text;

@@ -13,6 +13,7 @@
 #include "style/EnterPresses.h"
 #include "style/PopupMessage.h"
 #include "style/ScreenStyle.h"
+#include "style/YesNoQuestion.h"
 
 #include "platform/DateFormat.h"
 #include "platform/Notice.h"
@@ -196,8 +197,15 @@ void Tf_5_2::Button1Click()
 
 void Tf_5_2::AddHistoryRow(const StoredSettlement& stored)
 {
-    const bool refundWaiting = stored.row.status == ssPaid && program_.d_settlement->IsRefundPending(stored);
-    HistoryRows::AddRow(ListBox1, HistoryRows::CellTexts(stored, refundWaiting), stored.seqNo, rowShading_);
+    HistoryRows::JournalMark mark = HistoryRows::JournalMark::None;
+    if (stored.row.status == ssPaid) {
+        Td_settlement* store = program_.d_settlement;
+        if (store->IsRefundPending(stored))
+            mark = HistoryRows::JournalMark::RefundWaiting;
+        else if (store->IsRefundUnknown(stored))
+            mark = HistoryRows::JournalMark::RefundUnknown;
+    }
+    HistoryRows::AddRow(ListBox1, HistoryRows::CellTexts(stored, mark), stored.seqNo, rowShading_);
     rowShading_ = !rowShading_;
 }
 
@@ -251,6 +259,10 @@ void Tf_5_2::Button3Click()
         Button3->setEnabled(false);
         return;
     }
+    // The gateway may have given this money back already; a second refund
+    // only once the cashier has looked there.
+    if (program_.d_settlement->IsRefundUnknown(*stored) && !AskYesNo(this, kRefundUnknownQuestion))
+        return;
 
     bool refunded = false;
     if (stored->row.type == stWeChatPay)
@@ -274,6 +286,15 @@ bool Tf_5_2::RefundByVelumo(const StoredSettlement& stored)
 {
     const VelumoCall call = CallVelumo(program_.ProgramFolder(), *RefundAmount(stored.row.yen), QByteArray(""),
         platform::Text::ToCp932(stored.row.tracking), trainingMode);
+    // Nothing settled, yet the record names the sale the cancel went out
+    // for: the library could not learn the gateway's answer (a refused
+    // cancel names none). The refund may have been done.
+    const QString transId = TransIdText(call.result);
+    if (call.status == LibraryCallStatus::Called && call.result.amount == PAYMENT_RESULT_NOT_SETTLED
+        && !transId.isEmpty()) {
+        RecordUnknownRefund(stored, transId);
+        return true;
+    }
     return FinishRefund(stored, call.status, call.result.amount);
 }
 
@@ -327,6 +348,21 @@ void Tf_5_2::RecordSettledRefund(const StoredSettlement& stored, std::int32_t se
         receiptFailed = true;
     }
     ShowPopupMessage(WithReceiptNote(QStringLiteral("返金処理が完了しました"), receiptFailed));
+}
+
+void Tf_5_2::RecordUnknownRefund(const StoredSettlement& stored, const QString& transId)
+{
+    if (transId != stored.row.tracking)
+        qWarning("refund of row %lld of unknown outcome names transaction %s, the row %s",
+            static_cast<long long>(stored.seqNo), qPrintable(transId), qPrintable(stored.row.tracking));
+    // The row is listed anew with "返金" off; the keyboard carries on in the list.
+    ListBox1->setFocus(Qt::OtherFocusReason);
+    const QString triedAt =
+        QStringLiteral("返金日：") + platform::FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss"), platform::Now());
+    if (!program_.d_settlement->IsRefundUnknown(stored)
+        && program_.d_settlement->MarkRefundUnknown(stored, triedAt) == JournalPlace::Nowhere)
+        qWarning("refund of row %lld of unknown outcome marked for this run only", static_cast<long long>(stored.seqNo));
+    ShowPopupMessage(kRefundUnknownMessage);
 }
 
 void Tf_5_2::Button2Click()

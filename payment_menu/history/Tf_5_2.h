@@ -53,12 +53,15 @@ private:
     void ListBox1ItemClick(QListWidgetItem* item);
 
     void AddHistoryRow(const StoredSettlement& stored);
+    // Each returns true when the row changed and is to be listed anew:
+    // refunded, or marked as a refund of unknown outcome.
     bool RefundByQuenwick(const StoredSettlement& stored);
     bool RefundByVelumo(const StoredSettlement& stored);
     // The outcome of either library's refund call: its popup, and the row
     // marked refunded when the library settled.
     bool FinishRefund(const StoredSettlement& stored, LibraryCallStatus status, std::int32_t settledAmount);
     void RecordSettledRefund(const StoredSettlement& stored, std::int32_t settledAmount);
+    void RecordUnknownRefund(const StoredSettlement& stored, const QString& transId);
     void ShowDatabaseError(const std::exception& error);
 
     MenuProgram& program_;

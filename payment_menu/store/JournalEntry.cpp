@@ -13,6 +13,7 @@ using Json = nlohmann::ordered_json;
 
 const char kRefund[] = "refund";
 const char kPayment[] = "payment";
+const char kUnknownRefund[] = "refund_unknown";
 
 std::string Utf8(const QString& text)
 {
@@ -55,7 +56,7 @@ constexpr std::int64_t kIntMin = std::numeric_limits<int>::min();
 constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
 constexpr std::int64_t kSeqNoMax = std::numeric_limits<std::int64_t>::max();
 
-std::optional<JournalEntry> ParseRefund(const Json& object)
+std::optional<JournalEntry> ParseRefund(const Json& object, JournalEntry::Kind kind)
 {
     const auto seqNo = NumberOf(object, "seq_no", 1, kSeqNoMax);
     const auto type = NumberOf(object, "type", kIntMin, kIntMax);
@@ -66,7 +67,7 @@ std::optional<JournalEntry> ParseRefund(const Json& object)
     if (!seqNo || !type || !date || !tracking || !yen || !remarks)
         return std::nullopt;
     JournalEntry entry;
-    entry.kind = JournalEntry::Kind::Refund;
+    entry.kind = kind;
     entry.seqNo = *seqNo;
     entry.row.type = static_cast<int>(*type);
     entry.row.date = *date;
@@ -124,12 +125,10 @@ QString SortableTime(const QString& text)
     return stamp.match(text).hasMatch() ? text : QString();
 }
 
-} // namespace
-
-JournalEntry JournalEntry::Refund(const StoredSettlement& refunded, const QString& remarks)
+JournalEntry RefundOf(JournalEntry::Kind kind, const StoredSettlement& refunded, const QString& remarks)
 {
     JournalEntry entry;
-    entry.kind = Kind::Refund;
+    entry.kind = kind;
     entry.seqNo = refunded.seqNo;
     entry.row.type = refunded.row.type;
     entry.row.date = refunded.row.date;
@@ -138,6 +137,18 @@ JournalEntry JournalEntry::Refund(const StoredSettlement& refunded, const QStrin
     entry.row.status = ssRefunded;
     entry.row.remarks = OneLine(remarks);
     return entry;
+}
+
+} // namespace
+
+JournalEntry JournalEntry::Refund(const StoredSettlement& refunded, const QString& remarks)
+{
+    return RefundOf(Kind::Refund, refunded, remarks);
+}
+
+JournalEntry JournalEntry::UnknownRefund(const StoredSettlement& row, const QString& triedAt)
+{
+    return RefundOf(Kind::UnknownRefund, row, triedAt);
 }
 
 JournalEntry JournalEntry::Payment(const SettlementRow& row)
@@ -152,8 +163,8 @@ QByteArray JournalLine(const JournalEntry& entry)
 {
     const SettlementRow& row = entry.row;
     Json line;
-    if (entry.kind == JournalEntry::Kind::Refund) {
-        line["kind"] = kRefund;
+    if (entry.kind != JournalEntry::Kind::Payment) {
+        line["kind"] = entry.kind == JournalEntry::Kind::Refund ? kRefund : kUnknownRefund;
         line["seq_no"] = entry.seqNo;
         line["type"] = row.type;
         line["date"] = Utf8(row.date);
@@ -195,7 +206,9 @@ std::optional<JournalEntry> ParseJournalLine(const QByteArray& line)
         return std::nullopt;
     const auto kind = TextOf(object, "kind");
     if (kind == QLatin1String(kRefund))
-        return ParseRefund(object);
+        return ParseRefund(object, JournalEntry::Kind::Refund);
+    if (kind == QLatin1String(kUnknownRefund))
+        return ParseRefund(object, JournalEntry::Kind::UnknownRefund);
     if (kind == QLatin1String(kPayment))
         return ParsePayment(object);
     return std::nullopt;
@@ -203,7 +216,7 @@ std::optional<JournalEntry> ParseJournalLine(const QByteArray& line)
 
 bool NamesRow(const JournalEntry& refund, const StoredSettlement& stored)
 {
-    if (refund.kind != JournalEntry::Kind::Refund || refund.seqNo != stored.seqNo)
+    if (refund.kind == JournalEntry::Kind::Payment || refund.seqNo != stored.seqNo)
         return false;
     if (!refund.seqNoOnly)
         return refund.row.type == stored.row.type && refund.row.date == stored.row.date

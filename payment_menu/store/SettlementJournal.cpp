@@ -1,11 +1,12 @@
 #include "store/SettlementJournal.h"
 
-#include "platform/AtomicWrite.h"
+#include "store/JournalFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <pwd.h>
@@ -26,8 +27,8 @@ QString HomeFolder()
 } // namespace
 
 SettlementJournal::SettlementJournal(QString programFolderFile, QString stateFolderFile)
-    : files_{File{std::move(programFolderFile), JournalPlace::ProgramFolder, {}, false},
-        File{std::move(stateFolderFile), JournalPlace::StateFolder, {}, false}}
+    : files_{File{std::move(programFolderFile), JournalPlace::ProgramFolder, {}, 0},
+        File{std::move(stateFolderFile), JournalPlace::StateFolder, {}, 0}}
 {
 }
 
@@ -51,126 +52,140 @@ QString SettlementJournal::StateFolderFile(const QString& programFolder)
 
 void SettlementJournal::Load()
 {
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                       [](const Held& held) { return held.place != JournalPlace::Nowhere; }),
-        entries_.end());
-    for (File& file : files_)
-        LoadFile(file);
+    for (File& file : files_) {
+        const journal_file::Content content =
+            file.path.isEmpty() ? journal_file::Content{} : journal_file::Read(file.path);
+        if (content.state == journal_file::Content::State::Refused)
+            qWarning("settlement journal %s not read: %s", qPrintable(file.path), qPrintable(content.why));
+        Adopt(file, content.lines);
+    }
+    GatherEntries();
 }
 
-void SettlementJournal::LoadFile(File& file)
+void SettlementJournal::Adopt(File& file, const QList<QByteArray>& lines)
 {
-    file.lines.clear();
-    file.unreadable = false;
-    if (file.path.isEmpty())
-        return;
-    QFile in(file.path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        if (in.exists()) {
-            file.unreadable = true;
-            qWarning("settlement journal %s not readable: %s", qPrintable(file.path), qPrintable(in.errorString()));
-        }
-        return;
-    }
-    const QList<QByteArray> lines = in.readAll().split('\n');
-    for (const QByteArray& bytes : lines) {
-        if (bytes.isEmpty() || bytes == "\r")
-            continue;
-        const std::optional<JournalEntry> entry = ParseJournalLine(bytes);
+    file.held.clear();
+    file.unreadableLines = 0;
+    for (const QByteArray& line : lines) {
+        const std::optional<JournalEntry> entry = ParseJournalLine(line);
         if (!entry) {
             qWarning("settlement journal %s: line not understood, kept as it is: %s", qPrintable(file.path),
-                bytes.toHex().constData());
-            file.lines.push_back(Line{bytes, 0});
+                line.toHex().constData());
+            ++file.unreadableLines;
             continue;
         }
-        const std::uint64_t id = nextId_++;
-        file.lines.push_back(Line{bytes, id});
-        entries_.push_back(Held{id, *entry, file.place});
+        file.held.push_back(Held{*entry, file.place, line});
     }
+}
+
+void SettlementJournal::GatherEntries()
+{
+    entries_.clear();
+    for (const File& file : files_)
+        entries_.insert(entries_.end(), file.held.begin(), file.held.end());
+    entries_.insert(entries_.end(), heldInMemory_.begin(), heldInMemory_.end());
+    refundsBySeqNo_.clear();
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].entry.kind != JournalEntry::Kind::Payment)
+            refundsBySeqNo_.emplace(entries_[i].entry.seqNo, i);
+}
+
+std::vector<const JournalEntry*> SettlementJournal::RefundsOf(std::int64_t seqNo) const
+{
+    std::vector<const JournalEntry*> naming;
+    const auto [first, last] = refundsBySeqNo_.equal_range(seqNo);
+    for (auto it = first; it != last; ++it)
+        naming.push_back(&entries_[it->second].entry);
+    return naming;
 }
 
 JournalPlace SettlementJournal::Add(const JournalEntry& entry)
 {
-    // What another run (or a hand edit) put there since is kept.
-    Load();
-    const std::uint64_t id = nextId_++;
+    const QByteArray line = JournalLine(entry);
+    const JournalPlace place = WriteToAFile(line);
+    if (place == JournalPlace::Nowhere)
+        heldInMemory_.push_back(Held{entry, place, line});
+    GatherEntries();
+    return place;
+}
+
+JournalPlace SettlementJournal::WriteToAFile(const QByteArray& line)
+{
     for (File& file : files_) {
-        if (TryWrite(file, entry, id)) {
-            entries_.push_back(Held{id, entry, file.place});
+        journal_file::Content after;
+        const bool written = journal_file::Modify(file.path, file.place == JournalPlace::StateFolder,
+            [&](QList<QByteArray>& lines) {
+                lines.push_back(line);
+                return true;
+            },
+            &after);
+        if (written) {
+            Adopt(file, after.lines);
             return file.place;
         }
     }
-    entries_.push_back(Held{id, entry, JournalPlace::Nowhere});
     return JournalPlace::Nowhere;
 }
 
-bool SettlementJournal::TryWrite(File& file, const JournalEntry& entry, std::uint64_t id)
+bool SettlementJournal::Remove(const std::vector<Held>& done)
 {
-    if (file.path.isEmpty() || file.unreadable)
-        return false;
-    file.lines.push_back(Line{JournalLine(entry), id});
-    if (Save(file))
+    if (done.empty())
         return true;
-    file.lines.pop_back();
-    qWarning("settlement journal %s not written", qPrintable(file.path));
-    return false;
-}
-
-bool SettlementJournal::Remove(std::uint64_t id)
-{
-    const auto held = std::find_if(entries_.begin(), entries_.end(), [id](const Held& h) { return h.id == id; });
-    if (held == entries_.end())
-        return true;
-    const JournalPlace place = held->place;
-    entries_.erase(held);
-    if (place == JournalPlace::Nowhere)
-        return true;
-    File& file = files_[place == JournalPlace::ProgramFolder ? 0 : 1];
-    file.lines.erase(std::remove_if(file.lines.begin(), file.lines.end(), [id](const Line& l) { return l.entryId == id; }),
-        file.lines.end());
-    if (Save(file))
-        return true;
-    qWarning("settlement journal %s not rewritten; its written entries stay in it", qPrintable(file.path));
-    return false;
+    bool allRemoved = true;
+    for (const Held& held : done) {
+        if (held.place != JournalPlace::Nowhere)
+            continue;
+        const auto found = std::find_if(heldInMemory_.begin(), heldInMemory_.end(),
+            [&](const Held& h) { return h.line == held.line; });
+        if (found != heldInMemory_.end())
+            heldInMemory_.erase(found);
+    }
+    for (File& file : files_) {
+        // How many of each line go: two equal lines are two entries.
+        QHash<QByteArray, int> leaving;
+        for (const Held& held : done)
+            if (held.place == file.place)
+                ++leaving[held.line];
+        if (leaving.isEmpty())
+            continue;
+        journal_file::Content after;
+        const bool rewritten = journal_file::Modify(file.path, false,
+            [&](QList<QByteArray>& lines) {
+                const qsizetype before = lines.size();
+                lines.removeIf([&](const QByteArray& line) {
+                    const auto count = leaving.find(line);
+                    if (count == leaving.end() || *count == 0)
+                        return false;
+                    --*count;
+                    return true;
+                });
+                return lines.size() != before;
+            },
+            &after);
+        if (rewritten) {
+            Adopt(file, after.lines);
+        } else {
+            qWarning("settlement journal %s not rewritten; its written entries stay in it", qPrintable(file.path));
+            allRemoved = false;
+        }
+    }
+    GatherEntries();
+    return allRemoved;
 }
 
 void SettlementJournal::WriteHeldInMemory()
 {
-    for (Held& held : entries_) {
-        if (held.place != JournalPlace::Nowhere)
-            continue;
-        for (File& file : files_) {
-            if (TryWrite(file, held.entry, held.id)) {
-                held.place = file.place;
-                break;
-            }
-        }
-    }
-}
-
-bool SettlementJournal::Save(const File& file) const
-{
-    QByteArray text;
-    for (const Line& line : file.lines)
-        text += line.bytes + '\n';
-    if (text.isEmpty()) {
-        if (!QFile::exists(file.path) || QFile::remove(file.path))
-            return true;
-        // An empty file says the same as none.
-        return platform::WriteFileAtomically(file.path, QByteArray());
-    }
-    platform::AtomicWriteOptions options;
-    // The state folder may not exist yet; the program folder always does.
-    options.createFolder = file.place == JournalPlace::StateFolder;
-    return platform::WriteFileAtomically(file.path, text, options);
+    if (heldInMemory_.empty())
+        return;
+    heldInMemory_.erase(std::remove_if(heldInMemory_.begin(), heldInMemory_.end(),
+                            [this](const Held& held) { return WriteToAFile(held.line) != JournalPlace::Nowhere; }),
+        heldInMemory_.end());
+    GatherEntries();
 }
 
 int SettlementJournal::UnreadableLineCount() const
 {
-    int count = 0;
-    for (const File& file : files_)
-        count += static_cast<int>(std::count_if(file.lines.begin(), file.lines.end(), [](const Line& l) { return l.entryId == 0; }));
-    return count;
+    return files_[0].unreadableLines + files_[1].unreadableLines;
 }
 
 QStringList SettlementJournal::Paths() const

@@ -9,8 +9,11 @@
 // the till's own state folder ($XDG_STATE_HOME, else ~/.local/state, in
 // "tazunadeck", named after the program folder so that two installs never
 // share it). An entry goes to the first that takes it; both are read whenever
-// the journal is. Each file is always replaced whole (atomically); a line that
-// cannot be read is kept byte for byte, in its place.
+// the journal is. Any number of menus may share the files: each change is
+// made under the file's lock on what the file holds at that moment (see
+// JournalFile.h), and the file is replaced whole (atomically). A line that
+// cannot be read is kept byte for byte, in its place. A file that cannot be
+// read, or a link at a file's path, is never written.
 #pragma once
 
 #include "store/JournalEntry.h"
@@ -21,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 enum class JournalPlace {
@@ -39,22 +43,27 @@ public:
     static QString StateFolderFile(const QString& programFolder);
 
     struct Held {
-        std::uint64_t id;
         JournalEntry entry;
         JournalPlace place;
+        QByteArray line; // as its file holds it
     };
 
     // Reads both files anew; entries held in memory only stay.
     void Load();
     const std::vector<Held>& Entries() const { return entries_; }
+    // The refund entries (settled or unknown) that name row seqNo: looked up
+    // for every row the history lists, so not by going through them all.
+    std::vector<const JournalEntry*> RefundsOf(std::int64_t seqNo) const;
 
     // Writes the entry to the first file that takes it; Nowhere when neither
     // did (it is then held for this run only).
     JournalPlace Add(const JournalEntry& entry);
-    // Drops an entry whose row is written. False when its file could not be
-    // rewritten: the entry comes back with the next Load, which is harmless,
-    // since an entry already written is recognised as such.
-    bool Remove(std::uint64_t id);
+    // Drops entries (as Entries() listed them) whose rows are written: each
+    // file is read again under its lock and loses only these lines, one each,
+    // so that what another menu added meanwhile stays. False when a file
+    // could not be rewritten: its entries come back with the next Load, which
+    // is harmless, since an entry already written is recognised as such.
+    bool Remove(const std::vector<Held>& done);
     // Writes entries held in memory only to a file that takes them now.
     void WriteHeldInMemory();
 
@@ -63,24 +72,23 @@ public:
     QStringList Paths() const;
 
 private:
-    struct Line {
-        QByteArray bytes;          // as in the file, without its line break
-        std::uint64_t entryId = 0; // 0: a line that could not be read
-    };
     struct File {
         QString path;
         JournalPlace place;
-        std::vector<Line> lines;
-        // The file is there but could not be read: it is never written, so
-        // that what it holds is not overwritten.
-        bool unreadable = false;
+        std::vector<Held> held;
+        // Lines of the file as last read that hold no entry.
+        int unreadableLines = 0;
     };
 
-    void LoadFile(File& file);
-    bool TryWrite(File& file, const JournalEntry& entry, std::uint64_t id);
-    bool Save(const File& file) const;
+    // Takes what a file holds now as its part of the journal.
+    void Adopt(File& file, const QList<QByteArray>& lines);
+    JournalPlace WriteToAFile(const QByteArray& line);
+    void GatherEntries();
 
     std::array<File, 2> files_;
+    std::vector<Held> heldInMemory_;
+    // Both files' entries in file order, then those held in memory.
     std::vector<Held> entries_;
-    std::uint64_t nextId_ = 1;
+    // Index into entries_ of the refund entries, by the row they name.
+    std::unordered_multimap<std::int64_t, size_t> refundsBySeqNo_;
 };

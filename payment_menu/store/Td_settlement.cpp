@@ -220,12 +220,14 @@ int Td_settlement::WriteStatus(
     }
 }
 
-SettlementJournal& Td_settlement::Journal()
+SettlementJournal& Td_settlement::Journal(bool readAnew)
 {
     if (!journal_) {
         journal_ = std::make_unique<SettlementJournal>(
             QDir(programFolder_).filePath(QStringLiteral("settlement.refunds")),
             SettlementJournal::StateFolderFile(programFolder_));
+        journal_->Load();
+    } else if (readAnew) {
         journal_->Load();
     }
     return *journal_;
@@ -246,65 +248,127 @@ JournalPlace Td_settlement::JournalPayment(const SettlementRow& row)
     return Journal().Add(JournalEntry::Payment(row));
 }
 
+bool Td_settlement::HasEntryFor(JournalEntry::Kind kind, const StoredSettlement& stored)
+{
+    const std::vector<const JournalEntry*> naming = Journal().RefundsOf(stored.seqNo);
+    return std::any_of(naming.begin(), naming.end(),
+        [&](const JournalEntry* entry) { return entry->kind == kind && NamesRow(*entry, stored); });
+}
+
 bool Td_settlement::IsRefundPending(const StoredSettlement& stored)
 {
-    const auto& entries = Journal().Entries();
-    return std::any_of(entries.begin(), entries.end(),
-        [&](const SettlementJournal::Held& held) { return NamesRow(held.entry, stored); });
+    return HasEntryFor(JournalEntry::Kind::Refund, stored);
+}
+
+JournalPlace Td_settlement::MarkRefundUnknown(const StoredSettlement& stored, const QString& triedAt)
+{
+    return Journal().Add(JournalEntry::UnknownRefund(stored, triedAt));
+}
+
+bool Td_settlement::IsRefundUnknown(const StoredSettlement& stored)
+{
+    return HasEntryFor(JournalEntry::Kind::UnknownRefund, stored);
 }
 
 Td_settlement::JournalReport Td_settlement::ApplyJournal()
 {
     JournalReport report;
-    SettlementJournal& journal = Journal();
-    journal.Load();
-    const std::vector<SettlementJournal::Held> entries = journal.Entries();
+    SettlementJournal& journal = Journal(true);
+    std::vector<SettlementJournal::Held> entries = journal.Entries();
+    // Marks of unknown refunds last: a refund of the same row written just
+    // before settles its mark in the same pass.
+    std::stable_partition(entries.begin(), entries.end(),
+        [](const SettlementJournal::Held& held) { return held.entry.kind != JournalEntry::Kind::UnknownRefund; });
+    std::vector<SettlementJournal::Held> written;
+    int notRecorded = 0;
+    QString firstReason;
     for (const SettlementJournal::Held& held : entries) {
-        bool written = false;
+        lastError_.clear();
+        bool done = false;
         try {
-            written = ApplyJournalEntry(held, report);
+            done = ApplyJournalEntry(held.entry, report);
         } catch (const std::exception& e) {
             lastError_ = QString::fromUtf8(e.what());
         }
-        if (written)
-            journal.Remove(held.id);
-        else
-            qWarning("settled %s still not recorded: %s", held.entry.kind == JournalEntry::Kind::Payment ? "payment" : "refund",
-                qPrintable(lastError_));
+        if (done)
+            written.push_back(held);
+        else if (!lastError_.isEmpty() && notRecorded++ == 0)
+            firstReason = lastError_;
     }
+    // One line however many wait: a journal grown large must not flood the log.
+    if (notRecorded > 0)
+        qWarning("%d settled payments or refunds of the journal still not recorded; the first: %s", notRecorded,
+            qPrintable(firstReason));
+    journal.Remove(written);
     // Held in memory since no file took it: a file may take it now.
     journal.WriteHeldInMemory();
     report.unreadableLines = journal.UnreadableLineCount();
     return report;
 }
 
-bool Td_settlement::ApplyJournalEntry(const SettlementJournal::Held& held, JournalReport& report)
+bool Td_settlement::ApplyJournalEntry(const JournalEntry& entry, JournalReport& report)
 {
-    const JournalEntry& entry = held.entry;
-    lastError_.clear();
-    if (entry.kind == JournalEntry::Kind::Payment) {
-        // Written once only, also when the line outlived its row's writing.
-        if (!HasRowLike(entry.row))
-            WriteRow(entry.row);
-        return true;
+    switch (entry.kind) {
+    case JournalEntry::Kind::Payment: return ApplyJournalledPayment(entry.row);
+    case JournalEntry::Kind::Refund: return ApplyJournalledRefund(entry, report);
+    case JournalEntry::Kind::UnknownRefund: return UnknownRefundSettled(entry);
     }
+    return false;
+}
 
-    const std::optional<StoredSettlement> stored = SelectSettlement(entry.seqNo);
-    if (stored && NamesRow(entry, *stored)) {
+bool Td_settlement::ApplyJournalledPayment(const SettlementRow& row)
+{
+    // Look and insert in one immediate transaction: another menu applying
+    // the same journal cannot insert between them, so the row is written
+    // once, also when the line outlived its row's writing.
+    platform::SqliteTransaction tx(FDConn());
+    if (!HasRowLike(row))
+        WriteRow(row);
+    tx.Commit();
+    return true;
+}
+
+bool Td_settlement::ApplyJournalledRefund(const JournalEntry& refund, JournalReport& report)
+{
+    const std::optional<StoredSettlement> stored = SelectSettlement(refund.seqNo);
+    if (stored && NamesRow(refund, *stored)) {
         if (stored->row.status == ssPaid) {
-            std::optional<StoredSettlement> before;
-            return WriteStatus(entry.seqNo, ssRefunded, entry.row.remarks, before) == 0;
+            // Only while the row is still paid, in the statement itself:
+            // another menu may refund it between the look and the change.
+            auto update = FDConn().Prepare(QStringLiteral(
+                "update settlement set status=:status ,remarks=:remarks where seq_no=:seq_no and status=:paid;"));
+            update.BindInt(":status", ssRefunded)
+                .BindText(":remarks", refund.row.remarks)
+                .BindInt64(":seq_no", refund.seqNo)
+                .BindInt(":paid", ssPaid);
+            update.Execute();
+            // A change the file ignored (a trigger) is no change: the refund stays.
+            if (FDConn().Changes() != 1) {
+                lastError_ = QStringLiteral("settlement %1 not changed").arg(refund.seqNo);
+                return false;
+            }
+            return true;
         }
         // Marked already by this very refund (its line could not be dropped then).
-        if (stored->row.status == ssRefunded && stored->row.remarks == entry.row.remarks)
+        if (stored->row.status == ssRefunded && stored->row.remarks == refund.row.remarks)
             return true;
     }
     // Its row is not in this history (replaced by a fresh file, or changed by
-    // hand): the entry must not reach any other row, and stays for the cashier
-    // and support to see.
-    lastError_ = QStringLiteral("no paid row %1 of that refund in the history").arg(entry.seqNo);
-    report.unmatched.push_back(entry);
+    // hand), or no longer paid (refunded another way meanwhile): the entry
+    // must not reach any other row nor change that one, and stays for the
+    // cashier and support to see.
+    lastError_ = QStringLiteral("no paid row %1 of that refund in the history").arg(refund.seqNo);
+    report.unmatched.push_back(refund);
     return false;
+}
+
+bool Td_settlement::UnknownRefundSettled(const JournalEntry& mark)
+{
+    // Its row refunded since (here or by another menu): the mark has done
+    // its work. A row not in this history keeps it, in case the file that
+    // holds the row comes back.
+    const std::optional<StoredSettlement> stored = SelectSettlement(mark.seqNo);
+    return stored && NamesRow(mark, *stored) && stored->row.status == ssRefunded;
 }
 
 void Td_settlement::PrintAfterWrite(const SettlementRow& row)

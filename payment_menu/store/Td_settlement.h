@@ -62,6 +62,13 @@ public:
     // Whether a settled refund of this row still waits in the journal.
     bool IsRefundPending(const StoredSettlement& stored);
 
+    // A refund of the row whose outcome the payment library could not learn
+    // (the gateway may have given the money back): the journal keeps a mark
+    // that the row reads as unconfirmed until a refund of it is done; the
+    // history file is not touched. triedAt: "返金日：" and when it was tried.
+    JournalPlace MarkRefundUnknown(const StoredSettlement& stored, const QString& triedAt);
+    bool IsRefundUnknown(const StoredSettlement& stored);
+
     struct JournalReport {
         // Refunds whose row is not in the history (any more): they stay in the
         // journal, and the cashier must hear of them.
@@ -71,7 +78,9 @@ public:
     };
     // Writes what the journal holds: refunds to their rows (no receipt: it
     // was printed with the refund), payments as new rows (likewise), and
-    // keeps what still cannot be written. Never raises.
+    // keeps what still cannot be written; drops the marks of unknown refunds
+    // whose row has been refunded since. Any number of menus may do this at
+    // once on one folder: each payment is added once. Never raises.
     JournalReport ApplyJournal();
     // The journal's files: beside settlement.db, and in the state folder.
     QStringList JournalPaths();
@@ -100,8 +109,15 @@ private:
     // there already (a journalled payment written before its line could be
     // dropped). Raises platform::SqliteError.
     bool HasRowLike(const SettlementRow& row);
-    SettlementJournal& Journal();
-    bool ApplyJournalEntry(const SettlementJournal::Held& held, JournalReport& report);
+    // readAnew: read the files again even when they were read before.
+    SettlementJournal& Journal(bool readAnew = false);
+    bool HasEntryFor(JournalEntry::Kind kind, const StoredSettlement& stored);
+    // Each raises platform::SqliteError; true when the entry is written (or
+    // was before) and may leave the journal.
+    bool ApplyJournalEntry(const JournalEntry& entry, JournalReport& report);
+    bool ApplyJournalledPayment(const SettlementRow& row);
+    bool ApplyJournalledRefund(const JournalEntry& refund, JournalReport& report);
+    bool UnknownRefundSettled(const JournalEntry& mark);
     // The status change itself, tried again while the file is busy; the row
     // as it was before goes to `before`.
     int WriteStatus(std::int64_t seqNo, int status, const QString& remarks, std::optional<StoredSettlement>& before);

@@ -5,6 +5,8 @@
 
 #include "fixtures/MenuFixture.h"
 
+#include "ModalDriver.h"
+
 #include "history/DayFilterEdit.h"
 #include "history/HistoryRows.h"
 #include "history/Tf_5_2.h"
@@ -102,6 +104,43 @@ protected:
         QWidget* target = QApplication::focusWidget();
         ASSERT_NE(target, nullptr);
         QTest::keyClick(target, static_cast<Qt::Key>(key));
+    }
+
+    // Down to the row, then Tab over "戻る" to "返金" and Enter, as a cashier
+    // at the keyboard does it.
+    void RefundRowByKeyboard(int row)
+    {
+        List()->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), List());
+        PressKey(Qt::Key_Home);
+        // Nothing chosen yet: the first ↓ chooses the row the focus rests on.
+        if (List()->selectedItems().isEmpty())
+            PressKey(Qt::Key_Down);
+        for (int i = 0; i < row; ++i)
+            PressKey(Qt::Key_Down);
+        ASSERT_EQ(List()->currentRow(), row);
+        ASSERT_TRUE(RefundButton()->isEnabled());
+        PressKey(Qt::Key_Tab);
+        PressKey(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), RefundButton());
+        PressKey(Qt::Key_Return);
+    }
+
+    // An Alipay sale taken by the menu itself through the payment library;
+    // the row it became (an empty one when it became none).
+    StoredSettlement SellByAlipay(const QString& amount)
+    {
+        Click(Menu(), "BtnAlipay");
+        KeyAmount(amount);
+        ModalDriver sale;
+        sale.On(QStringLiteral("frmVelumo"), [](QWidget*) {
+            ui::Type(QStringLiteral("2812345678901234"));
+            ui::Key(Qt::Key_Return);
+        });
+        Click(Entry(), "Button5");
+        EXPECT_TRUE(sale.Finished()) << sale.Stuck().toStdString();
+        const std::vector<StoredSettlement> rows = Store()->SelectHistory(0, QString());
+        return rows.empty() ? StoredSettlement{} : rows.back();
     }
 
     QString HistoryPopupText() { return Find<QLabel>(History(), "LblPopup")->text(); }

@@ -25,34 +25,15 @@ protected:
         UseQuenwickStandIn();
         WriteMenuSettings(true, true, false, true);
     }
-    // Down to the row, then Tab over "戻る" to "返金" and Enter, as a cashier
-    // at the keyboard does it.
-    void RefundRowByKeyboard(int row)
-    {
-        List()->setFocus(Qt::TabFocusReason);
-        ASSERT_EQ(QApplication::focusWidget(), List());
-        PressKey(Qt::Key_Home);
-        // Nothing chosen yet: the first ↓ chooses the row the focus rests on.
-        if (List()->selectedItems().isEmpty())
-            PressKey(Qt::Key_Down);
-        for (int i = 0; i < row; ++i)
-            PressKey(Qt::Key_Down);
-        ASSERT_EQ(List()->currentRow(), row);
-        ASSERT_TRUE(RefundButton()->isEnabled());
-        PressKey(Qt::Key_Tab);
-        PressKey(Qt::Key_Tab);
-        ASSERT_EQ(QApplication::focusWidget(), RefundButton());
-        PressKey(Qt::Key_Return);
-    }
-
     StoredSettlement Row(qint64 seqNo) { return Store()->SelectSettlement(seqNo).value_or(StoredSettlement{}); }
 
     // The history file refuses every change of a row, as a file another
-    // program holds or a full disk would.
-    void RefuseUpdates()
+    // program holds or a full disk would; or, with raise(ignore), takes the
+    // statement and changes nothing.
+    void RefuseUpdates(const char* how = "raise(abort, 'read-only')")
     {
         Store()->FDConn().Execute(QStringLiteral("create trigger history_read_only before update on settlement "
-                                                 "begin select raise(abort, 'read-only'); end"));
+                                                 "begin select %1; end").arg(QLatin1String(how)));
     }
     void AllowUpdates() { Store()->FDConn().Execute(QStringLiteral("drop trigger history_read_only")); }
 
@@ -201,46 +182,58 @@ TEST_F(HistoryRefundTest, RefundThatDoesNotSettleLeavesTheRowPaid)
     }
 }
 
-// The customer has the money back but the row cannot be marked: the cashier
-// is told what to note down, the receipt still prints, and the row is never
-// offered again in this run.
+// The customer has the money back but the row cannot be marked, whether the
+// file refuses the change or takes it and changes nothing: the cashier is
+// told what to note down, the receipt still prints, and the row is never
+// offered again, also after the journal has been tried again.
 TEST_F(HistoryRefundTest, RefundWhoseRowCannotBeMarkedIsToldAndNotOfferedAgain)
 {
-    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
-    ScriptQuenwick("settle -800 -1");
-    StartMenu();
-    Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid}});
-    RefuseUpdates();
-    OpenHistory();
+    const char* refusals[] = {"raise(abort, 'read-only')", "raise(ignore)"};
+    for (const char* refusal : refusals) {
+        SCOPED_TRACE(refusal);
+        ForgetEverything();
+        InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+        ScriptQuenwick("settle -800 -1");
+        StartMenu();
+        Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid}});
+        RefuseUpdates(refusal);
+        OpenHistory();
 
-    MessageBoxAnswerer answerer;
-    RefundRowByKeyboard(0);
+        MessageBoxAnswerer answerer;
+        RefundRowByKeyboard(0);
 
-    ASSERT_EQ(answerer.Texts().size(), 1);
-    const QString told = answerer.Texts()[0];
-    EXPECT_TRUE(told.contains(QStringLiteral("返金は完了しましたが、決済履歴を更新できませんでした。"))) << told.toStdString();
-    EXPECT_TRUE(told.contains(QStringLiteral("この決済が再び返金の対象になることはありません。")));
-    EXPECT_TRUE(told.contains(QStringLiteral("返金金額:800")));
-    EXPECT_TRUE(told.contains(QStringLiteral("取引ID:なし")));
-    EXPECT_EQ(HistoryPopupText(), QStringLiteral("返金処理が完了しました"));
+        ASSERT_EQ(answerer.Texts().size(), 1);
+        const QString told = answerer.Texts()[0];
+        EXPECT_TRUE(told.contains(QStringLiteral("返金は完了しましたが、決済履歴を更新できませんでした。"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("この決済が再び返金の対象になることはありません。")));
+        EXPECT_TRUE(told.contains(QStringLiteral("返金金額:800")));
+        EXPECT_TRUE(told.contains(QStringLiteral("取引ID:なし")));
+        EXPECT_EQ(HistoryPopupText(), QStringLiteral("返金処理が完了しました"));
 
-    ASSERT_EQ(ReceiptFiles(), QStringList{QStringLiteral("Receipt20221124123456.txt")});
-    const QStringList lines = ReceiptLines("Receipt20221124123456.txt");
-    ASSERT_GE(lines.size(), 5);
-    EXPECT_TRUE(lines[4].endsWith(QStringLiteral("返金"))) << lines[4].toStdString();
+        ASSERT_EQ(ReceiptFiles(), QStringList{QStringLiteral("Receipt20221124123456.txt")});
+        const QStringList lines = ReceiptLines("Receipt20221124123456.txt");
+        ASSERT_GE(lines.size(), 5);
+        EXPECT_TRUE(lines[4].endsWith(QStringLiteral("返金"))) << lines[4].toStdString();
 
-    // The row still holds paid, reads as waiting, and neither a click nor a
-    // new search offers it.
-    EXPECT_EQ(Row(1).row.status, ssPaid);
-    ASSERT_EQ(List()->count(), 1);
-    EXPECT_EQ(CellTexts(0)[2], QStringLiteral("返金未記録"));
-    ClickRow(0);
-    EXPECT_FALSE(RefundButton()->isEnabled());
-    Click(History(), "Button1");
-    ClickRow(0);
-    EXPECT_FALSE(RefundButton()->isEnabled());
-    RefundButton()->click();
-    EXPECT_EQ(QuenwickCalls().size(), 1);
+        // The row still holds paid, reads as waiting, and neither a click, a
+        // new search nor a new opening (which tries the journal again) offers it.
+        EXPECT_EQ(Row(1).row.status, ssPaid);
+        ASSERT_EQ(List()->count(), 1);
+        EXPECT_EQ(CellTexts(0)[2], QStringLiteral("返金未記録"));
+        ClickRow(0);
+        EXPECT_FALSE(RefundButton()->isEnabled());
+        Click(History(), "Button1");
+        ClickRow(0);
+        EXPECT_FALSE(RefundButton()->isEnabled());
+        RefundButton()->click();
+        Click(History(), "Button2");
+        ASSERT_NO_FATAL_FAILURE(OpenHistory());
+        EXPECT_EQ(CellTexts(0)[2], QStringLiteral("返金未記録"));
+        ClickRow(0);
+        EXPECT_FALSE(RefundButton()->isEnabled());
+        EXPECT_EQ(QuenwickCalls().size(), 1);
+        EXPECT_TRUE(QFile::exists(File("settlement.refunds")));
+    }
 }
 
 // An imported row with a high seq_no moves every later row beyond 32 bits.
@@ -500,6 +493,34 @@ TEST_F(HistoryRefundTest, JournalledRefundNeverReachesARowThatTookItsNumber)
     }
 }
 
+// A journal grown large with refunds whose rows are not in the history: the
+// notice at each opening lists the first ten and says how many more wait.
+TEST_F(HistoryRefundTest, NoticeOfManyRefundsWithoutARowListsTen)
+{
+    QByteArray journal;
+    for (int n = 1; n <= 25; ++n) {
+        StoredSettlement gone;
+        gone.seqNo = 1000 + n;
+        gone.row.type = stWeChatPay;
+        gone.row.date = QStringLiteral("2022/11/20 10:00:00");
+        gone.row.yen = QString::number(n);
+        journal += JournalLine(JournalEntry::Refund(gone, QStringLiteral("返金日：2022/11/21 10:00:00"))) + '\n';
+    }
+    WriteFile("settlement.refunds", journal);
+    StartMenu();
+
+    MessageBoxAnswerer answerer;
+    ASSERT_NO_FATAL_FAILURE(OpenHistory());
+
+    ASSERT_EQ(answerer.Texts().size(), 1);
+    const QString told = answerer.Texts()[0];
+    EXPECT_EQ(told.count(QStringLiteral("返金金額:")), 10) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("返金金額:1\n"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("返金金額:10\n"))) << told.toStdString();
+    EXPECT_TRUE(told.endsWith(QStringLiteral("\n\nほかに15件の返金の記録があります。"))) << told.toStdString();
+    EXPECT_EQ(ReadFile(File("settlement.refunds")), journal);
+}
+
 // A refund of a row numbered beyond 32 bits, journalled while the file
 // refuses it: after a restart that row reads as waiting and is not offered,
 // while the row its number would be cut to still is; once the file takes
@@ -567,16 +588,7 @@ TEST_F(HistoryRefundTest, AlipaySaleIsRefundedAtTheDevelopmentGateway)
     StartMenu();
 
     // The sale, taken by the menu itself.
-    Click(Menu(), "BtnAlipay");
-    KeyAmount(QStringLiteral("2480"));
-    ModalDriver sale;
-    sale.On(QStringLiteral("frmVelumo"), [](QWidget*) {
-        ui::Type(QStringLiteral("2812345678901234"));
-        ui::Key(Qt::Key_Return);
-    });
-    Click(Entry(), "Button5");
-    ASSERT_TRUE(sale.Finished()) << sale.Stuck().toStdString();
-    const StoredSettlement paid = Row(1);
+    const StoredSettlement paid = SellByAlipay(QStringLiteral("2480"));
     ASSERT_EQ(paid.row.type, stAlipay) << MemoText().toStdString() << sim.Output();
     ASSERT_FALSE(paid.row.tracking.isEmpty());
 

@@ -183,6 +183,9 @@ TEST_F(HistoryScreenTest, RefundIsOfferedOnlyForAPaidWalletRowWithAPositiveAmoun
         {{stAlipay, "2022/11/24 13:00:00", "1234567890", "", ssPaid}, false},
         {{stAlipay, "2022/11/24 14:00:00", "1234567890", "0", ssPaid}, false},
         {{stAlipay, "2022/11/24 15:00:00", "1234567890", "4294967296", ssPaid}, false},
+        // Cut to 32 bits, these would refund 1 yen, or turn into a payment.
+        {{stWeChatPay, "2022/11/24 16:00:00", "", "4294967297", ssPaid}, false},
+        {{stAlipay, "2022/11/24 17:00:00", "1234567890", "2147483648", ssPaid}, false},
     };
     for (const Case& c : cases)
         Seed({c.row});

@@ -1,8 +1,14 @@
 #include "fixtures/ProgramFolderFixture.h"
 #include "store/Td_settlement.h"
 
+#include "Unprivileged.h"
+
 #include "platform/SqliteDatabase.h"
 #include "platform/Thread.h"
+
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -433,4 +439,100 @@ TEST_F(SettlementStoreTest, JournalledPaymentIsAddedOnceWhenTheFileTakesIt)
     EXPECT_EQ(rows[1].row, bitcoin);
     EXPECT_FALSE(QFile::exists(File("settlement.refunds")));
     EXPECT_EQ(ReceiptFiles(), receipts);
+}
+
+// A link at the journal's path, wherever it points, is never followed: what
+// the file it names holds is not taken for the journal, the entry goes to the
+// state folder's journal, and the file the link names, or the place it points
+// to, is left as it was.
+TEST_F(SettlementStoreTest, LinkAtTheJournalsPathIsNeverFollowed)
+{
+    const QString elsewhere = stateDir_.path() + QStringLiteral("/elsewhere");
+    const StoredSettlement row{1, Row(stWeChatPay, QStringLiteral("2022/11/24 10:00:00"))};
+    const QByteArray target = JournalLine(JournalEntry::Refund(row, QStringLiteral("返金日：2022/11/24 11:00:00")))
+        + "\n\nsomeone else's file, blank line and all\n";
+    struct Case {
+        const char* what;
+        bool targetExists;
+    };
+    const Case cases[] = {{"a link to a file", true}, {"a link to nothing", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(File("settlement.refunds"));
+        QFile::remove(File("settlement.db"));
+        QFile::remove(elsewhere);
+        QDir(stateDir_.path() + QStringLiteral("/tazunadeck")).removeRecursively();
+        if (c.targetExists) {
+            QFile out(elsewhere);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(target);
+        }
+        ASSERT_TRUE(QFile::link(elsewhere, File("settlement.refunds")));
+
+        Td_settlement store(folder_);
+        store.EnsureSchema();
+        ASSERT_EQ(store.InsertSettlement(row.row), 0);
+        ASSERT_EQ(store.SelectSettlement(1), row);
+        store.ApplyJournal();
+        EXPECT_EQ(store.SelectSettlement(1), row);
+        EXPECT_FALSE(store.IsRefundPending(row));
+
+        EXPECT_EQ(store.JournalRefund(row, QStringLiteral("返金日：2022/11/24 12:34:56")), JournalPlace::StateFolder);
+        EXPECT_TRUE(store.IsRefundPending(row));
+
+        EXPECT_TRUE(QFileInfo(File("settlement.refunds")).isSymLink());
+        EXPECT_EQ(QFileInfo::exists(elsewhere), c.targetExists);
+        if (c.targetExists) {
+            EXPECT_EQ(ReadFile(elsewhere), target);
+        }
+        EXPECT_TRUE(QFile::exists(store.JournalPaths()[1]));
+    }
+}
+
+// A journal file the menu may write but not read: what it holds is unknown,
+// so it is never replaced; the entry goes to the state folder's journal.
+TEST_F(SettlementStoreTest, JournalFileThatCannotBeReadIsNeverOverwritten)
+{
+    const QByteArray held = "{\"kind\":\"refund\",\"seq_no\":7}\n";
+    WriteFile("settlement.refunds", held);
+    ASSERT_EQ(::chmod(QFile::encodeName(File("settlement.refunds")).constData(), 0222), 0);
+    for (const QString& folder : {folder_, stateDir_.path()})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    StoredSettlement row;
+    row.seqNo = 1;
+    row.row = Row(stWeChatPay, QStringLiteral("2022/11/24 10:00:00"));
+
+    JournalPlace place = JournalPlace::Nowhere;
+    {
+        UnprivilegedScope nobody;
+        if (!nobody.Bites())
+            GTEST_SKIP() << "running as root without CAP_SETUID: the file's bits would not bite";
+        Td_settlement store(folder_);
+        place = store.JournalRefund(row, QStringLiteral("返金日：2022/11/24 12:34:56"));
+    }
+    EXPECT_EQ(place, JournalPlace::StateFolder);
+    EXPECT_EQ(ReadFile(File("settlement.refunds")), held);
+    EXPECT_TRUE(QFile::exists(Td_settlement(folder_).JournalPaths()[1]));
+}
+
+// A journalled refund whose row was refunded another way since (another
+// menu, by hand) changes nothing of that row; its line stays and is told.
+TEST_F(SettlementStoreTest, JournalledRefundNeverReachesARowNoLongerPaid)
+{
+    Td_settlement store(folder_);
+    store.EnsureSchema();
+    ASSERT_EQ(store.InsertSettlement(Row(stWeChatPay, QStringLiteral("2022/11/24 10:00:00"))), 0);
+    ASSERT_EQ(store.JournalRefund(*store.SelectSettlement(1), QStringLiteral("返金日：2022/11/24 12:34:56")),
+        JournalPlace::ProgramFolder);
+    const QByteArray journal = ReadFile(File("settlement.refunds"));
+    platform::SqliteDatabase other;
+    other.Open(File("settlement.db"));
+    other.Execute(QStringLiteral("update settlement set status=2, remarks='返金日：2022/11/24 12:00:00' where seq_no=1"));
+
+    const Td_settlement::JournalReport report = store.ApplyJournal();
+
+    EXPECT_EQ(store.SelectSettlement(1)->row.remarks, QStringLiteral("返金日：2022/11/24 12:00:00"));
+    EXPECT_EQ(ReadFile(File("settlement.refunds")), journal);
+    ASSERT_EQ(report.unmatched.size(), 1u);
+    EXPECT_EQ(report.unmatched[0].seqNo, 1);
 }

@@ -1,0 +1,69 @@
+// A menu of its own on a program folder, for tests of several menus sharing
+// one settlement journal: it keeps settled payments in the journal or writes
+// what the journal holds into the history, as a menu does when the history
+// file refuses a row and at every start.
+//   settlement_journal_driver <folder> add <tag> <count>
+//       journals <count> payments, each of its own (staff "<tag>-<n>");
+//       exit status 1 when any of them was kept nowhere but in memory
+//   settlement_journal_driver <folder> apply-when <file>
+//       says "ready" once it has opened the history, then writes the journal
+//       into it once, as soon as <file> exists (so that two menus start on it
+//       together)
+//   settlement_journal_driver <folder> apply-until <file>
+//       does so again and again until <file> exists
+// Exit status 2 for a wrong command line.
+#include "store/Td_settlement.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+SettlementRow Payment(const QString& tag, int n)
+{
+    SettlementRow row;
+    row.type = stWeChatPay;
+    row.date = QStringLiteral("2022/11/24 12:34:56");
+    row.yen = QString::number(100 + n);
+    row.staff = tag + u'-' + QString::number(n);
+    return row;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return 2;
+    Td_settlement store(args[1]);
+    const QString& command = args[2];
+    if (command == QLatin1String("add") && args.size() == 5) {
+        int keptNowhere = 0;
+        for (int n = 0; n < args[4].toInt(); ++n)
+            if (store.JournalPayment(Payment(args[3], n)) == JournalPlace::Nowhere)
+                ++keptNowhere;
+        std::printf("kept nowhere: %d\n", keptNowhere);
+        return keptNowhere == 0 ? 0 : 1;
+    }
+    if (command == QLatin1String("apply-when") && args.size() == 4) {
+        store.FDConn();
+        std::printf("ready\n");
+        std::fflush(stdout);
+        while (!QFile::exists(args[3]))
+            QThread::usleep(200);
+        store.ApplyJournal();
+        return 0;
+    }
+    if (command == QLatin1String("apply-until") && args.size() == 4) {
+        do
+            store.ApplyJournal();
+        while (!QFile::exists(args[3]));
+        return 0;
+    }
+    return 2;
+}
