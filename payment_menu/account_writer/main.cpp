@@ -6,12 +6,11 @@
 // argument, loads no plugin and reads nothing beside itself. Any refusal is
 // one line on standard error and exit status 1, with the store as it was.
 #include "AccountInput.h"
+#include "AccountStoreUpdate.h"
 #include "InheritedState.h"
 #include "Refusal.h"
 #include "Requester.h"
-#include "StoreDocument.h"
 #include "StoreFolder.h"
-#include "StoreText.h"
 #include "TerminalKey.h"
 
 #include <cstdio>
@@ -20,8 +19,6 @@
 using namespace account_writer;
 
 namespace {
-
-const std::string kAccountKey = "SOFTWARE\\MORVANE\\MV";
 
 // Long enough for a menu that writes seven short lines; a caller that never
 // closes its end does not keep root waiting.
@@ -61,31 +58,19 @@ void Write(const Handed& handed)
 
     const StoreFolder folder(StorePath(handed));
     const std::optional<StoreFolder::Store> existing = folder.Read();
-    const std::optional<StoreText> text = existing ? DecodeStore(existing->bytes) : StoreText{};
-    if (!text)
+    const StoreUpdate update = UpdateAccountStore(existing ? existing->bytes : std::string(), values, NewTerminalKey);
+    switch (update.outcome) {
+    case StoreUpdate::Outcome::Updated:
+        break;
+    case StoreUpdate::Outcome::Unreadable:
         throw Refusal(folder.StorePath() + " の文字を読み取れません。" + kNothingChanged);
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (!Holds(values[i], text->encoding))
-            throw Refusal(std::string("「") + kAccountValueNames[i] + "」に登録ファイル（" + EncodingName(text->encoding)
-                + "）に保存できない文字が含まれています。" + kNothingChanged);
-    }
-
-    StoreDocument document(text->utf8);
-    const std::optional<std::string> terminalKey = document.ReadString(kAccountKey, "ag");
-    if (!terminalKey)
+    case StoreUpdate::Outcome::TerminalKeyNotText:
         throw Refusal(std::string("登録ファイルの「ag」が文字列ではありません。") + kNothingChanged);
-    for (size_t i = 0; i < values.size(); ++i) {
-        const std::string name = kAccountValueNames[i];
-        // The gateway knows the terminal by its key: made once per machine,
-        // written back as it is, between am and ap as the menu writes it.
-        if (name == "ap")
-            document.WriteString(kAccountKey, "ag", terminalKey->empty() ? NewTerminalKey() : *terminalKey);
-        document.WriteString(kAccountKey, name, values[i]);
+    case StoreUpdate::Outcome::Unstorable:
+        throw Refusal(std::string("「") + kAccountValueNames[update.field] + "」に登録ファイル（"
+            + platform::StoreEncodingName(update.encoding) + "）に保存できない文字が含まれています。" + kNothingChanged);
     }
-    const std::optional<std::string> bytes = EncodeStore(document.Text(), text->encoding);
-    if (!bytes)
-        throw Refusal(folder.StorePath() + " の文字を書き戻せません。" + kNothingChanged);
-    folder.Replace(*bytes, RightsFor(existing, requester));
+    folder.Replace(update.bytes, RightsFor(existing, requester));
 }
 
 } // namespace
