@@ -34,14 +34,14 @@ std::string StorePath(const Handed& handed)
     return ACCOUNT_WRITER_STORE;
 }
 
-// Root keeps the store. A new one, or one that an earlier version handed to
-// the till's account, gets that account's primary group; a store with
-// another group keeps it (an installer's dedicated group). Nobody but root
-// writes it and nobody outside its group reads it.
+// Root keeps the store. A new one, or one owned by any other account (an
+// earlier version handed it to the till's account, or it was made by hand),
+// gets the till's primary group: that account owned or could read it before.
+// A store of root's with another group keeps it (an installer's dedicated
+// group). Nobody but root writes it and nobody outside its group reads it.
 StoreRights RightsFor(const std::optional<StoreFolder::Store>& existing, const Requester& requester)
 {
-    const bool handedOver = existing && existing->status.st_uid == requester.uid && requester.uid != 0;
-    if (existing && !handedOver)
+    if (existing && existing->status.st_uid == 0)
         return StoreRights{0, existing->status.st_gid, mode_t(0600 | (existing->status.st_mode & 0040))};
     if (PrimaryGroupIsShared(requester))
         throw Refusal("ユーザー" + requester.name + "の主グループ「" + requester.groupName
@@ -57,6 +57,7 @@ void Write(const Handed& handed)
     const AccountValues values = ReadAccountValues(STDIN_FILENO, kInputPatience);
 
     const StoreFolder folder(StorePath(handed));
+    folder.RemoveLeftovers();
     const std::optional<StoreFolder::Store> existing = folder.Read();
     const StoreUpdate update = UpdateAccountStore(existing ? existing->bytes : std::string(), values, NewTerminalKey);
     switch (update.outcome) {
