@@ -88,14 +88,17 @@ StoreUpdate UpdateAccountStore(const std::string& store, const AccountValues& va
     }
 
     // The store as every reader will find it gives each value back as it
-    // was written (the terminal key too, with its escapes).
+    // was written, the terminal key too (with the escapes it was read with).
     std::optional<std::string> bytes = platform::EncodeStore(document.Text(), encoding);
     const RegistryStoreDocument reread(bytes ? platform::DecodeStore(*bytes).text : std::u16string());
-    for (size_t at = 0; at < values.size(); ++at) {
+    for (const size_t at : order) {
         const std::optional<std::u16string> raw = reread.Raw(kAccountKey, written[at].name);
         const RegistryValue value = raw ? platform::ReadRegistryValue(*raw) : RegistryValue{};
-        if (!raw || value.type != RegistryValue::Type::String || value.text != written[at].text)
-            return Refused(StoreUpdate::Outcome::Unstorable, encoding, at);
+        if (raw && value.type == RegistryValue::Type::String && value.text == written[at].text)
+            continue;
+        if (at == kTerminalKey)
+            return Refused(StoreUpdate::Outcome::TerminalKeyUnstorable, encoding);
+        return Refused(StoreUpdate::Outcome::Unstorable, encoding, at);
     }
     StoreUpdate update;
     update.bytes = std::move(*bytes);

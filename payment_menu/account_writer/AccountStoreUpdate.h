@@ -23,9 +23,10 @@ using AccountValues = std::array<std::string, kAccountValueNames.size()>;
 struct StoreUpdate {
     enum class Outcome {
         Updated,
-        Unreadable,          // the store's bytes are no text in the encoding they look like
-        TerminalKeyNotText,  // "ag" holds a value of another type
-        Unstorable,          // a value would not read back as it is
+        Unreadable,            // the store's bytes are no text in the encoding they look like
+        TerminalKeyNotText,    // "ag" holds a value of another type
+        TerminalKeyUnstorable, // "ag" would not read back as it was read
+        Unstorable,            // a value would not read back as it is
     };
     Outcome outcome = Outcome::Updated;
     std::string bytes;  // Updated: the whole new store

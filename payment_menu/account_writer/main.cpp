@@ -67,6 +67,8 @@ void Write(const Handed& handed)
         throw Refusal(folder.StorePath() + " の文字を読み取れません。" + kNothingChanged);
     case StoreUpdate::Outcome::TerminalKeyNotText:
         throw Refusal(std::string("登録ファイルの「ag」が文字列ではありません。") + kNothingChanged);
+    case StoreUpdate::Outcome::TerminalKeyUnstorable:
+        throw Refusal(std::string("登録ファイルの「ag」をそのまま書き戻せません。") + kNothingChanged);
     case StoreUpdate::Outcome::Unstorable:
         throw Refusal(std::string("「") + kAccountValueNames[update.field] + "」に登録ファイル（"
             + platform::StoreEncodingName(update.encoding) + "）に保存できない文字が含まれています。" + kNothingChanged);
