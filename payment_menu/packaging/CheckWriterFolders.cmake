@@ -2,8 +2,8 @@
 # pkexec runs the writer as root, so whoever may change it or any folder on
 # the way to it could have their own program run as root: the install fails,
 # naming the first of them, unless each is root's and writable by root alone.
-# Every folder of the writer's path and of the path its links lead to is
-# checked, up to the root folder.
+# Every folder of the path the writer's links lead to, then of its path as
+# given, is checked from the writer up to the root folder.
 #
 # Under DESTDIR the staged tree is checked instead: the staged writer and its
 # folders below DESTDIR (the folders above DESTDIR are no part of what is
@@ -22,7 +22,7 @@ else()
   set(owner 0)
   set(owner_name "root's")
   file(REAL_PATH "${TAZUNADECK_ACCOUNT_WRITER}" real)
-  set(paths "${TAZUNADECK_ACCOUNT_WRITER}" "${real}")
+  set(paths "${real}" "${TAZUNADECK_ACCOUNT_WRITER}")
 endif()
 
 set(checked)
