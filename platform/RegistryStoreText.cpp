@@ -246,6 +246,11 @@ std::string Utf8FromUtf16(std::u16string_view text)
     return bytes;
 }
 
+std::u16string Utf16FromCp932(std::string_view bytes)
+{
+    return FromCp932(bytes, false).value_or(std::u16string(bytes.size(), kReplacement));
+}
+
 StoreText DecodeStore(std::string_view bytes)
 {
     return *Decode(bytes, false);

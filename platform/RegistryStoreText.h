@@ -42,5 +42,8 @@ bool IsValidUtf8(std::string_view bytes);
 // Invalid UTF-8 bytes, and lone surrogates, become U+FFFD.
 std::u16string Utf16FromUtf8(std::string_view bytes);
 std::string Utf8FromUtf16(std::u16string_view text);
+// Code page 932 as any reader takes it: a byte that starts no character
+// becomes U+FFFD.
+std::u16string Utf16FromCp932(std::string_view bytes);
 
 } // namespace platform
