@@ -237,7 +237,9 @@ void Registry::WriteStrings(const QList<QPair<QString, QString>>& values)
 void Registry::WriteInteger(const QString& name, quint32 value)
 {
     const QString raw = QStringLiteral("dword:%1").arg(value, 8, 16, QLatin1Char('0'));
-    d_->write({name}, [&](RegistryStoreDocument& doc) { doc.SetRaw(Utf16View(d_->currentPath), Utf16View(name), Utf16View(raw)); });
+    d_->write({name}, [&](RegistryStoreDocument& doc) {
+        doc.SetRaw(Utf16View(d_->currentPath), Utf16View(name), Utf16View(raw));
+    });
 }
 
 quint32 Registry::ReadInteger(const QString& name) const

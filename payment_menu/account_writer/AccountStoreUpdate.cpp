@@ -77,13 +77,17 @@ StoreUpdate UpdateAccountStore(const std::string& store, const AccountValues& va
     written.push_back({u"ag", terminal.text.empty() ? platform::Utf16FromUtf8(newTerminalKey()) : terminal.text});
     const size_t order[] = {0, 1, 2, 3, 4, kTerminalKey, 5, 6};
 
+    // Each value on its own first, then the store as it stands after it. The
+    // terminal key is the store's own or plain ASCII: the read-back below
+    // answers for it.
     std::vector<size_t> steps;
     for (const size_t at : order) {
-        if (!platform::StoreEncodingHolds(written[at].text, encoding))
+        const bool value = at != kTerminalKey;
+        if (value && !platform::StoreEncodingHolds(written[at].text, encoding))
             return Refused(StoreUpdate::Outcome::Unstorable, encoding, at);
         document.SetString(kAccountKey, written[at].name, written[at].text);
         steps.push_back(at);
-        if (at != kTerminalKey && !platform::EncodeStore(document.Text(), encoding))
+        if (value && !platform::EncodeStore(document.Text(), encoding))
             return Refused(StoreUpdate::Outcome::Unstorable, encoding, Blame(written, steps));
     }
 

@@ -309,16 +309,18 @@ TEST_F(AccountWriterTest, StoresAsFoundAreReadByTheLibraryAsTheUpdateWroteThem)
             kTill, kTill, 0600, AccountWriterInput(Values()), QString(),
             {{"am", QStringLiteral("M-1")}, {"ap", Values().ap}, {"cs", Values().cs}, {"ag", QStringLiteral("K")}}},
         {"a terminal key holding escaped line breaks",
-            "[SOFTWARE\\MORVANE\\MV]\nam=\"old\"\nag=\"K1\\n[SOFTWARE\\\\MORVANE\\\\MV]\\nam=\\\"x\\\"\"\n", 0, kTill, 0640,
-            AccountWriterInput(Values()), QString(),
+            "[SOFTWARE\\MORVANE\\MV]\nam=\"old\"\nag=\"K1\\n[SOFTWARE\\\\MORVANE\\\\MV]\\nam=\\\"x\\\"\"\n", 0, kTill,
+            0640, AccountWriterInput(Values()), QString(),
             {{"am", QStringLiteral("M-1")}, {"ag", QStringLiteral("K1\n[SOFTWARE\\MORVANE\\MV]\nam=\"x\"")},
                 {"ap", Values().ap}}},
         {"code page 932 that the new password would make valid UTF-8",
             platform::Text::ToCp932(QStringLiteral("[SOFTWARE\\MORVANE\\MV]\r\nam=\"M-0\"\r\nap=\"東\"\r\n")), 0, kTill,
-            0640, InputWith("ap", QStringLiteral("ﾃｱ")), refused, {{"am", QStringLiteral("M-0")}, {"ap", QStringLiteral("東")}}},
+            0640, InputWith("ap", QStringLiteral("ﾃｱ")), refused,
+            {{"am", QStringLiteral("M-0")}, {"ap", QStringLiteral("東")}}},
         {"code page 932 that another line keeps so",
             platform::Text::ToCp932(QStringLiteral("; 東京店\r\n[SOFTWARE\\MORVANE\\MV]\r\nap=\"東\"\r\n")), 0, kTill, 0640,
-            InputWith("ap", QStringLiteral("ﾃｱ")), QString(), {{"am", QStringLiteral("M-1")}, {"ap", QStringLiteral("ﾃｱ")}}},
+            InputWith("ap", QStringLiteral("ﾃｱ")), QString(),
+            {{"am", QStringLiteral("M-1")}, {"ap", QStringLiteral("ﾃｱ")}}},
         {"another account's", "[SOFTWARE\\MORVANE\\MV]\nam=\"old\"\nag=\"K\"\n", 65534, 65534, 0644,
             AccountWriterInput(Values()), QString(), {{"am", QStringLiteral("M-1")}, {"ag", QStringLiteral("K")}}},
     };
@@ -400,22 +402,28 @@ TEST_F(AccountWriterTest, EveryRefusalIsOneLineAndLeavesTheStoreAsItWas)
         QString says; // empty: nothing to show here
         std::function<void()> inChild = {};
     } cases[] = {
-        {"an argument", {}, good, {QStringLiteral("--store=/tmp/x")}, kTillRequester, QStringLiteral("引数は受け付けません。")},
-        {"input cut short", {}, good.left(good.lastIndexOf("ac=")), {}, kTillRequester, QStringLiteral("入力が途中で終わっています。")},
+        {"an argument", {}, good, {QStringLiteral("--store=/tmp/x")}, kTillRequester,
+            QStringLiteral("引数は受け付けません。")},
+        {"input cut short", {}, good.left(good.lastIndexOf("ac=")), {}, kTillRequester,
+            QStringLiteral("入力が途中で終わっています。")},
         {"last line unfinished", {}, good.chopped(1), {}, kTillRequester, QStringLiteral("入力が途中で終わっています。")},
         {"a line more", {}, good + "ag=MINE\n", {}, kTillRequester, QStringLiteral("入力に余分な行があります。")},
-        {"values out of order", {}, QByteArray(good).replace("fa=", "fx="), {}, kTillRequester, QStringLiteral("「fa=」で始まっていません")},
-        {"a tab in a value", {}, InputWith("ap", QStringLiteral("pass\tword")), {}, kTillRequester, QStringLiteral("「ap」の値に制御文字")},
-        {"a line break's escape", {}, InputWith("ac", QStringLiteral("x\u0085y")), {}, kTillRequester, QStringLiteral("「ac」の値に制御文字")},
-        {"not UTF-8", {}, QByteArray(good).replace("M-1", "M-\xff"), {}, kTillRequester, QStringLiteral("「am」の値がUTF-8ではありません")},
-        {"what a CP932 store cannot hold", [&] { PlaceStore(cp932Store); }, InputWith("cs", QStringLiteral("€")), {}, kTillRequester,
-            QStringLiteral("「cs」に登録ファイル（CP932）に保存できない文字")},
+        {"values out of order", {}, QByteArray(good).replace("fa=", "fx="), {}, kTillRequester,
+            QStringLiteral("「fa=」で始まっていません")},
+        {"a tab in a value", {}, InputWith("ap", QStringLiteral("pass\tword")), {}, kTillRequester,
+            QStringLiteral("「ap」の値に制御文字")},
+        {"a line break's escape", {}, InputWith("ac", QStringLiteral("x\u0085y")), {}, kTillRequester,
+            QStringLiteral("「ac」の値に制御文字")},
+        {"not UTF-8", {}, QByteArray(good).replace("M-1", "M-\xff"), {}, kTillRequester,
+            QStringLiteral("「am」の値がUTF-8ではありません")},
+        {"what a CP932 store cannot hold", [&] { PlaceStore(cp932Store); }, InputWith("cs", QStringLiteral("€")), {},
+            kTillRequester, QStringLiteral("「cs」に登録ファイル（CP932）に保存できない文字")},
         {"a look-alike in a CP932 store", [&] { PlaceStore(cp932Store); }, InputWith("ap", QStringLiteral("〜")), {},
             kTillRequester, QStringLiteral("「ap」に登録ファイル（CP932）に保存できない文字")},
-        {"folder writable by its group", [&] { ::chmod(QFile::encodeName(Folder()).constData(), 0775); }, good, {}, kTillRequester,
-            QStringLiteral("他のユーザーも書き込めるため")},
-        {"folder writable by anyone", [&] { ::chmod(QFile::encodeName(Folder()).constData(), 01777); }, good, {}, kTillRequester,
-            QStringLiteral("他のユーザーも書き込めるため")},
+        {"folder writable by its group", [&] { ::chmod(QFile::encodeName(Folder()).constData(), 0775); }, good, {},
+            kTillRequester, QStringLiteral("他のユーザーも書き込めるため")},
+        {"folder writable by anyone", [&] { ::chmod(QFile::encodeName(Folder()).constData(), 01777); }, good, {},
+            kTillRequester, QStringLiteral("他のユーザーも書き込めるため")},
         {"folder the till's", [&] { ::chown(QFile::encodeName(Folder()).constData(), till_->uid, till_->group); }, good,
             {}, kTillRequester, QStringLiteral("rootのものでないか")},
         {"folder a link", [&] {
@@ -431,7 +439,8 @@ TEST_F(AccountWriterTest, EveryRefusalIsOneLineAndLeavesTheStoreAsItWas)
          },
             good, {}, kTillRequester, QStringLiteral("シンボリックリンクのため")},
         {"no requester", {}, good, {}, kNoRequester, QStringLiteral("pkexecから起動してください")},
-        {"a requester this machine does not know", {}, good, {}, QStringLiteral("4000000"), QStringLiteral("のアカウントが見つかりません")},
+        {"a requester this machine does not know", {}, good, {}, QStringLiteral("4000000"),
+            QStringLiteral("のアカウントが見つかりません")},
         {"a requester beyond 32 bits (0 in 32)", {}, good, {}, QStringLiteral("4294967296"),
             QStringLiteral("ユーザー番号4294967296のアカウントが見つかりません")},
         {"a shared primary group", [&] { QFile::remove(Store()); }, good, {},
@@ -439,13 +448,13 @@ TEST_F(AccountWriterTest, EveryRefusalIsOneLineAndLeavesTheStoreAsItWas)
             nobodyShares ? QStringLiteral("は他のアカウントも使っているため") : QString()},
         {"a primary group listing another account", withMember, good, {}, kTillRequester,
             namespaces ? QStringLiteral("は他のアカウントも使っているため") : QString(), overGroupFile},
-        {"a pipe at the store's path", atStorePath([](const QByteArray& path) { ::mkfifo(path.constData(), 0600); }), good,
-            {}, kTillRequester, QStringLiteral("は登録ファイルとして読み込めません")},
+        {"a pipe at the store's path", atStorePath([](const QByteArray& path) { ::mkfifo(path.constData(), 0600); }),
+            good, {}, kTillRequester, QStringLiteral("は登録ファイルとして読み込めません")},
         {"a device at the store's path",
             atStorePath([](const QByteArray& path) { ::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 3)); }), good,
             {}, kTillRequester, QStringLiteral("は登録ファイルとして読み込めません")},
-        {"a folder at the store's path", atStorePath([](const QByteArray& path) { ::mkdir(path.constData(), 0700); }), good,
-            {}, kTillRequester, QStringLiteral("は登録ファイルとして読み込めません")},
+        {"a folder at the store's path", atStorePath([](const QByteArray& path) { ::mkdir(path.constData(), 0700); }),
+            good, {}, kTillRequester, QStringLiteral("は登録ファイルとして読み込めません")},
     };
     for (const auto& c : cases) {
         if (c.says.isEmpty())
@@ -654,7 +663,9 @@ TEST(AccountWriterProgram, InstallFailsNamingTheFolderOthersCouldChangeOnTheWayT
     const QString writer = QStringLiteral(TAZUNADECK_ACCOUNT_WRITER);
     const QString writerFolder = QFileInfo(writer).path();
     const QString top = QStringLiteral("/") + writer.section(u'/', 1, 1);
-    const auto tills = [&](const QString& path) { ::chown(QFile::encodeName(path).constData(), till->uid, till->group); };
+    const auto tills = [&](const QString& path) {
+        ::chown(QFile::encodeName(path).constData(), till->uid, till->group);
+    };
     const auto mode = [](const QString& path, mode_t bits) { ::chmod(QFile::encodeName(path).constData(), bits); };
 
     // Staged under DESTDIR, a folder made before the install keeps its owner
@@ -665,7 +676,8 @@ TEST(AccountWriterProgram, InstallFailsNamingTheFolderOthersCouldChangeOnTheWayT
         std::function<void(const QString&)> arrange;
     } staged[] = {
         {"the writer's folder writable by others", writerFolder, [&](const QString& path) { mode(path, 01777); }},
-        {"a folder above writable by its group", QFileInfo(writerFolder).path(), [&](const QString& path) { mode(path, 0775); }},
+        {"a folder above writable by its group", QFileInfo(writerFolder).path(),
+            [&](const QString& path) { mode(path, 0775); }},
         {"the top folder the till's", top, tills},
     };
     for (const auto& c : staged) {
@@ -674,7 +686,8 @@ TEST(AccountWriterProgram, InstallFailsNamingTheFolderOthersCouldChangeOnTheWayT
         const QString folder = scratch.path() + c.folder;
         ASSERT_TRUE(QDir().mkpath(folder));
         c.arrange(folder);
-        const CommandRun install = Cmake({QStringLiteral("--install"), QStringLiteral(TEST_BINARY_DIR)}, scratch.path());
+        const CommandRun install =
+            Cmake({QStringLiteral("--install"), QStringLiteral(TEST_BINARY_DIR)}, scratch.path());
         EXPECT_NE(install.status, 0);
         EXPECT_TRUE(install.output.simplified().contains(folder + QStringLiteral(" is not the installing account's")))
             << install.output.toStdString();
