@@ -4,8 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QtGlobal>
 
 #include <unistd.h>
 
@@ -33,20 +31,6 @@ bool PolicyNames(const QString& folder, const QString& path)
 bool IsAdministrator()
 {
     return geteuid() == 0;
-}
-
-QString LauncherPath()
-{
-    const QString standIn = qEnvironmentVariable("TAZUNADECK_PKEXEC");
-    if (!standIn.isEmpty())
-        return QFileInfo(standIn).isExecutable() ? standIn : QString();
-    return QStandardPaths::findExecutable(QStringLiteral("pkexec"));
-}
-
-QString PolicyFolder()
-{
-    const QString folder = qEnvironmentVariable("TAZUNADECK_POLKIT_ACTIONS");
-    return folder.isEmpty() ? QStringLiteral(POLKIT_ACTIONS_FOLDER) : folder;
 }
 
 LaunchCheck CheckLaunch(const QString& program, const QString& launcher, const QString& policyFolder)

@@ -12,25 +12,18 @@ namespace platform::Elevation {
 // True when the process runs with the effective user id 0.
 bool IsAdministrator();
 
-// The launcher: $TAZUNADECK_PKEXEC (a stand-in, for tests) else pkexec on
-// the PATH; empty when there is none.
-QString LauncherPath();
-// Where the desktop's authorisation rules for pkexec lie:
-// $TAZUNADECK_POLKIT_ACTIONS (tests) else the system's folder.
-QString PolicyFolder();
-
 enum class LaunchCheck { Ready, NoLauncher, NoPolicy, NoProgram };
 
 // Whether `program` (an absolute path) can be started with administrator
-// rights: a launcher exists, an installed policy names the program, and the
-// program is there.
-LaunchCheck CheckLaunch(const QString& program, const QString& launcher = LauncherPath(),
-    const QString& policyFolder = PolicyFolder());
+// rights: the launcher (pkexec) is there, a policy in `policyFolder` (where
+// the desktop's authorisation rules for pkexec lie) names the program, and
+// the program is there.
+LaunchCheck CheckLaunch(const QString& program, const QString& launcher, const QString& policyFolder);
 
 // Starts the launcher for `program` and no argument, as a child of
 // `parent`'s process, with standard input, output and error as pipes to the
 // caller (an administrator's prompt is the desktop's own window). Null when
 // it could not be started; else a started process owned by `parent`.
-QProcess* StartElevated(const QString& program, QObject* parent, const QString& launcher = LauncherPath());
+QProcess* StartElevated(const QString& program, QObject* parent, const QString& launcher);
 
 } // namespace platform::Elevation

@@ -1,5 +1,8 @@
 #include "platform/IniDocument.h"
 
+#include "platform/IniLines.h"
+#include "platform/Utf16View.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -9,7 +12,7 @@ namespace {
 
 bool sameName(const QString& a, const QString& b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return IniLines::SameName(Utf16View(a), Utf16View(b));
 }
 
 bool hasLineBreak(const QString& s)
@@ -23,32 +26,20 @@ IniDocument IniDocument::Parse(const QString& text, Layout layout)
 {
     IniDocument doc;
     doc.layout_ = layout;
-    if (text.contains(QLatin1String("\r\n")))
-        doc.lineEnd = QStringLiteral("\r\n");
-
-    QStringList lines = text.split(QLatin1Char('\n'));
-    // The line end of the last line does not open another, empty line.
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    doc.lineEnd = FromUtf16View(IniLines::LineEnd(Utf16View(text)));
 
     Section* current = nullptr;
-    for (QString raw : lines) {
-        if (raw.endsWith(QLatin1Char('\r')))
-            raw.chop(1);
-        const QString line = raw.trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            qsizetype close = line.indexOf(QLatin1Char(']'));
-            if (close < 0)
-                close = line.size();
-            const QString name = line.mid(1, close - 1).trimmed();
+    for (const std::u16string_view raw : IniLines::Split(Utf16View(text))) {
+        const IniLines::Line line = IniLines::Read(raw);
+        if (line.kind == IniLines::Line::Kind::Section) {
+            const QString name = FromUtf16View(line.name);
             if (layout == Layout::KeysOnly && (current = doc.section(name)))
                 continue; // a repeated section adds to the first
-            doc.sections_.append(Section{name, raw, false, {}});
+            doc.sections_.append(Section{name, FromUtf16View(raw), false, {}});
             current = &doc.sections_.last();
             continue;
         }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const bool isKey = eq > 0 && !line.startsWith(QLatin1Char(';'));
+        const bool isKey = line.kind == IniLines::Line::Kind::Key;
         if (layout == Layout::KeysOnly && (!isKey || !current))
             continue;
         if (!current) {
@@ -56,9 +47,9 @@ IniDocument IniDocument::Parse(const QString& text, Layout layout)
             current = &doc.sections_.last();
         }
         if (isKey && !current->preamble)
-            current->lines.append(Line{line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), raw});
+            current->lines.append(Line{FromUtf16View(line.name), FromUtf16View(line.value), FromUtf16View(raw)});
         else
-            current->lines.append(Line{QString(), QString(), raw});
+            current->lines.append(Line{QString(), QString(), FromUtf16View(raw)});
     }
     return doc;
 }

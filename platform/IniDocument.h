@@ -1,6 +1,7 @@
-// The text of an ini file as a list of sections: shared by IniFile and the
-// registry store. Sections and keys match without regard to case; the first
-// of several equal sections or keys is the one read and written.
+// The text of an ini file as a list of sections, for IniFile; its lines are
+// read by the one reading of ini lines (IniLines). Sections and keys match
+// without regard to case; the first of several equal sections or keys is the
+// one read and written.
 #pragma once
 
 #include "platform/Text.h"

@@ -2,8 +2,13 @@
 
 #include "platform/AtomicWrite.h"
 #include "platform/IniDocument.h"
+#include "platform/RegistryStoreDocument.h"
+#include "platform/RegistryStoreText.h"
+#include "platform/Utf16View.h"
 
 #include <QFile>
+
+#include <functional>
 
 namespace platform {
 
@@ -11,75 +16,23 @@ namespace {
 
 const QString kMachineStore = QStringLiteral(MORVANE_MACHINE_STORE);
 
-enum class ValueType { String, Dword, Other };
-
 struct StoredValue {
-    ValueType type = ValueType::String;
+    RegistryValue::Type type = RegistryValue::Type::String;
     QString text;
     quint32 number = 0;
     bool numberValid = false;
 };
 
-QString quoteString(const QString& value)
+StoredValue decode(const std::u16string& raw)
 {
-    QString out;
-    out.reserve(value.size() + 2);
-    out += QLatin1Char('"');
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case u'\\': out += QLatin1String("\\\\"); break;
-        case u'"': out += QLatin1String("\\\""); break;
-        case u'\n': out += QLatin1String("\\n"); break;
-        case u'\r': out += QLatin1String("\\r"); break;
-        default: out += c;
-        }
-    }
-    out += QLatin1Char('"');
-    return out;
-}
-
-QString unquoteString(QStringView quoted)
-{
-    // Tolerant of hand edits: a missing closing quote or an unknown escape is
-    // taken as written.
-    QStringView body = quoted.mid(1);
-    if (body.endsWith(u'"'))
-        body.chop(1);
-    QString out;
-    out.reserve(body.size());
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        const QChar c = body[i];
-        if (c == u'\\' && i + 1 < body.size()) {
-            const QChar next = body[i + 1];
-            const char16_t u = next.unicode();
-            if (u == u'\\' || u == u'"' || u == u'n' || u == u'r') {
-                out += u == u'n' ? QChar(u'\n') : u == u'r' ? QChar(u'\r') : next;
-                ++i;
-                continue;
-            }
-        }
-        out += c;
-    }
-    return out;
-}
-
-StoredValue decode(const QString& raw)
-{
-    StoredValue v;
-    if (raw.startsWith(QLatin1Char('"'))) {
-        v.text = unquoteString(raw);
-    } else if (raw.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
-        v.type = ValueType::Dword;
-        const QString digits = raw.mid(6).trimmed();
+    const RegistryValue value = ReadRegistryValue(raw);
+    StoredValue v{value.type, FromUtf16View(value.text)};
+    if (value.type == RegistryValue::Type::Dword) {
+        const QString digits = FromUtf16View(raw).mid(6).trimmed();
         bool ok = false;
         const qulonglong n = digits.toULongLong(&ok, 16);
         v.numberValid = ok && !digits.isEmpty() && digits.size() <= 8 && n <= 0xFFFFFFFFull;
         v.number = quint32(n);
-    } else if (raw.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)
-               && (raw.mid(3).startsWith(QLatin1Char(':')) || raw.mid(3).startsWith(QLatin1Char('(')))) {
-        v.type = ValueType::Other;
-    } else {
-        v.text = raw; // an unquoted hand-written text
     }
     return v;
 }
@@ -103,54 +56,77 @@ struct Registry::Impl {
     bool readOnly = true;
 
     // The store is read afresh for every access: another process (the
-    // settings screen) may have changed it since the key was opened.
-    bool load(IniDocument& doc) const
+    // settings screen) may have changed it since the key was opened. A
+    // missing store reads as an empty one; false only when it exists and
+    // cannot be read.
+    bool load(RegistryStoreDocument& doc, StoreEncoding* encoding = nullptr) const
     {
-        return IniDocument::Load(store, IniDocument::Layout::KeepLines, doc);
+        QFile file(store);
+        if (!file.exists()) {
+            doc = RegistryStoreDocument();
+            if (encoding)
+                *encoding = StoreEncoding::Utf8;
+            return true;
+        }
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return false;
+        const StoreText text = DecodeStore(std::string_view(bytes.constData(), size_t(bytes.size())));
+        doc = RegistryStoreDocument(text.text);
+        if (encoding)
+            *encoding = text.encoding;
+        return true;
     }
 
-    bool save(const IniDocument& doc) const
+    // Written back in the encoding it was read in, and only as bytes that
+    // read back as the text meant.
+    bool save(const RegistryStoreDocument& doc, StoreEncoding encoding) const
     {
+        const std::optional<std::string> bytes = EncodeStore(doc.Text(), encoding);
+        if (!bytes)
+            return false;
         AtomicWriteOptions options;
         options.newFileMode = 0600;
         options.createFolder = true;
         options.neverWorldReadable = true;
         options.refuseLink = true;
-        return WriteFileAtomically(store, doc.ToBytes(), options);
+        return WriteFileAtomically(store, QByteArray(bytes->data(), qsizetype(bytes->size())), options);
     }
 
     StoredValue* find(const QString& name, StoredValue& out) const
     {
         if (!open)
             return nullptr;
-        IniDocument doc;
+        RegistryStoreDocument doc;
         if (!load(doc))
             return nullptr;
-        const QString* raw = doc.Find(currentPath, name);
+        const std::optional<std::u16string> raw = doc.Raw(Utf16View(currentPath), Utf16View(name));
         if (!raw)
             return nullptr;
         out = decode(*raw);
         return &out;
     }
 
-    // All of `values` (name, encoded value) in one load and one atomic save:
-    // either every one is written or none.
-    void write(const QList<QPair<QString, QString>>& values)
+    // Every change of `change` to the values `names` in one load and one
+    // atomic save: either every one is written or none.
+    void write(const QStringList& names, const std::function<void(RegistryStoreDocument&)>& change)
     {
         if (!open)
             throw RegistryError("no registry key is open");
         if (readOnly)
             throw RegistryError("registry key " + currentPath.toStdString() + " is open for reading only");
-        for (const auto& [name, encoded] : values)
-            if (!IniDocument::ValidKey(name))
+        for (const QString& name : names)
+            if (!RegistryStoreDocument::ValidName(Utf16View(name)))
                 throw RegistryError("invalid registry value name");
         std::lock_guard lock(IniDocument::UpdateMutex());
-        IniDocument doc;
-        if (!load(doc))
+        RegistryStoreDocument doc;
+        StoreEncoding encoding = StoreEncoding::Utf8;
+        if (!load(doc, &encoding))
             throw RegistryError("registry store cannot be read: " + store.toStdString());
-        for (const auto& [name, encoded] : values)
-            doc.Set(currentPath, name, encoded);
-        if (!save(doc))
+        change(doc);
+        if (!save(doc, encoding))
             throw RegistryError("registry store cannot be written: " + store.toStdString());
     }
 };
@@ -172,21 +148,22 @@ bool Registry::OpenKey(const QString& key, bool canCreate)
 {
     CloseKey();
     const QString path = normalizedKey(key);
-    if (path.isEmpty() || !IniDocument::ValidSection(path))
+    if (path.isEmpty() || !RegistryStoreDocument::ValidKey(Utf16View(path)))
         return false;
     // Full access to a machine-wide key needs the right to change the store,
     // whether or not anything is written.
     if (!CanWriteFileAtomically(d_->store, true))
         return false;
     std::lock_guard lock(IniDocument::UpdateMutex());
-    IniDocument doc;
-    if (!d_->load(doc))
+    RegistryStoreDocument doc;
+    StoreEncoding encoding = StoreEncoding::Utf8;
+    if (!d_->load(doc, &encoding))
         return false;
-    if (!doc.HasSection(path)) {
+    if (!doc.HasKey(Utf16View(path))) {
         if (!canCreate)
             return false;
-        doc.AddSection(path);
-        if (!d_->save(doc))
+        doc.AddKey(Utf16View(path));
+        if (!d_->save(doc, encoding))
             return false;
     }
     d_->currentPath = path;
@@ -216,8 +193,8 @@ void Registry::CloseKey()
 
 bool Registry::KeyExists(const QString& key) const
 {
-    IniDocument doc;
-    return d_->load(doc) && doc.HasSection(normalizedKey(key));
+    RegistryStoreDocument doc;
+    return d_->load(doc) && doc.HasKey(Utf16View(normalizedKey(key)));
 }
 
 const QString& Registry::CurrentPath() const
@@ -236,7 +213,7 @@ QString Registry::ReadString(const QString& name) const
     StoredValue v;
     if (!d_->find(name, v))
         return QString();
-    if (v.type != ValueType::String)
+    if (v.type != RegistryValue::Type::String)
         throw RegistryError("registry value " + name.toStdString() + " is not a text");
     return v.text;
 }
@@ -248,16 +225,21 @@ void Registry::WriteString(const QString& name, const QString& value)
 
 void Registry::WriteStrings(const QList<QPair<QString, QString>>& values)
 {
-    QList<QPair<QString, QString>> encoded;
-    encoded.reserve(values.size());
+    QStringList names;
     for (const auto& [name, value] : values)
-        encoded.append({name, quoteString(value)});
-    d_->write(encoded);
+        names.append(name);
+    d_->write(names, [&](RegistryStoreDocument& doc) {
+        for (const auto& [name, value] : values)
+            doc.SetString(Utf16View(d_->currentPath), Utf16View(name), Utf16View(value));
+    });
 }
 
 void Registry::WriteInteger(const QString& name, quint32 value)
 {
-    d_->write({{name, QStringLiteral("dword:%1").arg(value, 8, 16, QLatin1Char('0'))}});
+    const QString raw = QStringLiteral("dword:%1").arg(value, 8, 16, QLatin1Char('0'));
+    d_->write({name}, [&](RegistryStoreDocument& doc) {
+        doc.SetRaw(Utf16View(d_->currentPath), Utf16View(name), Utf16View(raw));
+    });
 }
 
 quint32 Registry::ReadInteger(const QString& name) const
@@ -265,7 +247,7 @@ quint32 Registry::ReadInteger(const QString& name) const
     StoredValue v;
     if (!d_->find(name, v))
         throw RegistryError("registry value " + name.toStdString() + " is missing");
-    if (v.type != ValueType::Dword || !v.numberValid)
+    if (v.type != RegistryValue::Type::Dword || !v.numberValid)
         throw RegistryError("registry value " + name.toStdString() + " is not a number");
     return v.number;
 }

@@ -3,6 +3,10 @@
 //   name="text"          string value
 //   name=dword:0000002a  32-bit number
 //   name=hex:01,02       binary
+// The store is read by RegistryStoreText and RegistryStoreDocument, plain
+// C++ that the account store's writer reads it by too; a write whose bytes
+// would not read back as the text meant (a character the store's encoding
+// lacks) raises instead.
 // The store lives at /etc/morvane/registry.ini unless MORVANE_REGISTRY names
 // another file (tests, the demo). On a till it is root's and only the account
 // store's writer (a program of its own, started through pkexec) changes it;

@@ -1,9 +1,10 @@
 #include "platform/Text.h"
 
+#include "platform/RegistryStoreText.h"
+#include "platform/Utf16View.h"
+
 #include <iconv.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 namespace platform::Text {
@@ -104,36 +105,7 @@ QByteArray ToCp932(const QString& text)
 
 QString FromCp932(const QByteArray& bytes)
 {
-    QString result;
-    if (bytes.isEmpty())
-        return result;
-    Converter conv("UTF-16LE", "CP932");
-    if (!conv.valid())
-        return QString(bytes.size(), QChar::ReplacementCharacter);
-
-    // Every CP932 byte gives at most one UTF-16 unit.
-    result.resize(bytes.size());
-    char* out = reinterpret_cast<char*>(result.data());
-    size_t outLeft = size_t(result.size()) * 2;
-    const char* in = bytes.constData();
-    size_t inLeft = size_t(bytes.size());
-    while (inLeft > 0) {
-        if (conv.convert(in, inLeft, out, outLeft) != size_t(-1))
-            break;
-        if (outLeft < 2)
-            break;
-        const char16_t replacement = 0xFFFD;
-        std::memcpy(out, &replacement, 2);
-        out += 2;
-        outLeft -= 2;
-        if (errno == EINVAL) // a lead byte with nothing after it
-            break;
-        ++in;
-        --inLeft;
-        conv.reset();
-    }
-    result.resize(result.size() - qsizetype(outLeft / 2));
-    return result;
+    return FromUtf16View(Utf16FromCp932(std::string_view(bytes.constData(), size_t(bytes.size()))));
 }
 
 QString FromCp932(const char* zeroTerminated)

@@ -2,6 +2,8 @@
 
 #include "Refusal.h"
 
+#include "platform/RegistryStoreText.h"
+
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
@@ -35,41 +37,6 @@ bool HasControlCharacter(const std::string& text)
 
 } // namespace
 
-bool IsValidUtf8(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        size_t length = 0;
-        char32_t code = 0;
-        char32_t least = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2, code = lead & 0x1F, least = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, code = lead & 0x0F, least = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, code = lead & 0x07, least = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + length > text.size())
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
-}
-
 AccountValues ParseAccountValues(const std::string& input)
 {
     AccountValues values;
@@ -84,7 +51,7 @@ AccountValues ParseAccountValues(const std::string& input)
             throw Refusal("入力の" + std::to_string(index + 1) + "行目が「" + name + "=」で始まっていません。"
                 + kNothingChanged);
         std::string value = line.substr(name.size() + 1);
-        if (!IsValidUtf8(value))
+        if (!platform::IsValidUtf8(value))
             throw Refusal("「" + name + "」の値がUTF-8ではありません。" + kNothingChanged);
         if (HasControlCharacter(value))
             throw Refusal("「" + name + "」の値に制御文字が含まれています。" + kNothingChanged);

@@ -5,15 +5,12 @@
 // leaves the store as it was.
 #pragma once
 
-#include <array>
+#include "AccountStoreUpdate.h"
+
 #include <chrono>
 #include <string>
 
 namespace account_writer {
-
-inline constexpr std::array<const char*, 7> kAccountValueNames = {"fa", "fi", "ca", "cs", "am", "ap", "ac"};
-
-using AccountValues = std::array<std::string, kAccountValueNames.size()>;
 
 // Reads `fd` to its end, waiting at most `patience` in all. Raises Refusal
 // for input that is cut short, too long, late, not UTF-8, out of order, or
@@ -22,7 +19,5 @@ AccountValues ReadAccountValues(int fd, std::chrono::milliseconds patience);
 
 // The same checks on input already read.
 AccountValues ParseAccountValues(const std::string& input);
-
-bool IsValidUtf8(const std::string& text);
 
 } // namespace account_writer

@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -135,16 +138,44 @@ std::optional<StoreFolder::Store> StoreFolder::Read() const
     return store;
 }
 
+std::string StoreFolder::TemporaryPrefix() const
+{
+    return "." + fileName_ + ".tmp";
+}
+
+void StoreFolder::RemoveLeftovers() const
+{
+    const int listing = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!entries) {
+        if (listing >= 0)
+            ::close(listing);
+        return;
+    }
+    const std::string prefix = TemporaryPrefix();
+    while (const dirent* entry = ::readdir(entries)) {
+        struct stat status {};
+        if (std::string_view(entry->d_name).substr(0, prefix.size()) == prefix
+            && ::fstatat(folder_, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)
+            && status.st_uid == 0)
+            ::unlinkat(folder_, entry->d_name, 0);
+    }
+    ::closedir(entries);
+}
+
 void StoreFolder::Replace(const std::string& bytes, const StoreRights& rights) const
 {
-    const std::string temp = "." + fileName_ + ".tmp" + RandomSuffix();
-    const int fd = ::openat(folder_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::string temp = TemporaryPrefix() + RandomSuffix();
+    int fd = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool unnamed = fd >= 0;
+    if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR))
+        fd = ::openat(folder_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         throw Refusal(storePath_ + " に書き込めませんでした" + Reason(errno) + "。" + kNothingChanged);
     // Owner and group before the mode (a change of owner may clear mode
     // bits), and both before the secrets go in.
     bool ok = ::fchown(fd, rights.owner, rights.group) == 0 && ::fchmod(fd, rights.mode) == 0
-        && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+        && WriteAll(fd, bytes) && ::fsync(fd) == 0 && (!unnamed || Name(fd, temp));
     int error = errno;
     ok = ::close(fd) == 0 && ok;
     if (ok && ::renameat(folder_, temp.c_str(), folder_, fileName_.c_str()) != 0) {
@@ -156,6 +187,16 @@ void StoreFolder::Replace(const std::string& bytes, const StoreRights& rights) c
         throw Refusal(storePath_ + " に書き込めませんでした" + Reason(error ? error : EIO) + "。" + kNothingChanged);
     }
     ::fsync(folder_);
+}
+
+bool StoreFolder::Name(int fd, const std::string& name) const
+{
+    if (::linkat(fd, "", folder_, name.c_str(), AT_EMPTY_PATH) == 0)
+        return true;
+    // Naming a file by its descriptor alone takes a capability root may
+    // lack (in a container); its entry in /proc takes none.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 } // namespace account_writer

@@ -33,16 +33,28 @@ public:
     // link or anything but a plain file at its path, and when it cannot be read.
     std::optional<Store> Read() const;
 
-    // Replaces the store in one rename: a temporary file beside it, created
-    // exclusively and never through a link, gets its owner, group and mode
-    // before a byte of the values, and is flushed before it takes the
-    // store's place. Raises Refusal when that fails; the store is then as
-    // it was.
+    // Replaces the store in one rename. The new store is first a file
+    // without a name in the folder: it gets its owner, group and mode before
+    // a byte of the values, is flushed, and only then gets a temporary name
+    // beside the store, which the rename takes away at once; a writer killed
+    // before leaves nothing behind. (Where the file system makes no file
+    // without a name, the temporary file is named from the start: created
+    // exclusively, never through a link.) Raises Refusal when that fails; the
+    // store is then as it was.
     void Replace(const std::string& bytes, const StoreRights& rights) const;
+
+    // Removes the temporary files a writer killed between naming its file
+    // and the rename (or by a power cut) left beside the store, with values
+    // in them: root's plain files named as Replace names them.
+    void RemoveLeftovers() const;
 
     const std::string& StorePath() const { return storePath_; }
 
 private:
+    std::string TemporaryPrefix() const;
+    // Gives the file without a name behind `fd` the name `name` in the folder.
+    bool Name(int fd, const std::string& name) const;
+
     std::string storePath_;
     std::string folderPath_;
     std::string fileName_;

@@ -6,12 +6,11 @@
 // argument, loads no plugin and reads nothing beside itself. Any refusal is
 // one line on standard error and exit status 1, with the store as it was.
 #include "AccountInput.h"
+#include "AccountStoreUpdate.h"
 #include "InheritedState.h"
 #include "Refusal.h"
 #include "Requester.h"
-#include "StoreDocument.h"
 #include "StoreFolder.h"
-#include "StoreText.h"
 #include "TerminalKey.h"
 
 #include <cstdio>
@@ -20,8 +19,6 @@
 using namespace account_writer;
 
 namespace {
-
-const std::string kAccountKey = "SOFTWARE\\MORVANE\\MV";
 
 // Long enough for a menu that writes seven short lines; a caller that never
 // closes its end does not keep root waiting.
@@ -37,14 +34,14 @@ std::string StorePath(const Handed& handed)
     return ACCOUNT_WRITER_STORE;
 }
 
-// Root keeps the store. A new one, or one that an earlier version handed to
-// the till's account, gets that account's primary group; a store with
-// another group keeps it (an installer's dedicated group). Nobody but root
-// writes it and nobody outside its group reads it.
+// Root keeps the store. A new one, or one owned by any other account (an
+// earlier version handed it to the till's account, or it was made by hand),
+// gets the till's primary group: that account owned or could read it before.
+// A store of root's with another group keeps it (an installer's dedicated
+// group). Nobody but root writes it and nobody outside its group reads it.
 StoreRights RightsFor(const std::optional<StoreFolder::Store>& existing, const Requester& requester)
 {
-    const bool handedOver = existing && existing->status.st_uid == requester.uid && requester.uid != 0;
-    if (existing && !handedOver)
+    if (existing && existing->status.st_uid == 0)
         return StoreRights{0, existing->status.st_gid, mode_t(0600 | (existing->status.st_mode & 0040))};
     if (PrimaryGroupIsShared(requester))
         throw Refusal("ユーザー" + requester.name + "の主グループ「" + requester.groupName
@@ -60,32 +57,23 @@ void Write(const Handed& handed)
     const AccountValues values = ReadAccountValues(STDIN_FILENO, kInputPatience);
 
     const StoreFolder folder(StorePath(handed));
+    folder.RemoveLeftovers();
     const std::optional<StoreFolder::Store> existing = folder.Read();
-    const std::optional<StoreText> text = existing ? DecodeStore(existing->bytes) : StoreText{};
-    if (!text)
+    const StoreUpdate update = UpdateAccountStore(existing ? existing->bytes : std::string(), values, NewTerminalKey);
+    switch (update.outcome) {
+    case StoreUpdate::Outcome::Updated:
+        break;
+    case StoreUpdate::Outcome::Unreadable:
         throw Refusal(folder.StorePath() + " の文字を読み取れません。" + kNothingChanged);
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (!Holds(values[i], text->encoding))
-            throw Refusal(std::string("「") + kAccountValueNames[i] + "」に登録ファイル（" + EncodingName(text->encoding)
-                + "）に保存できない文字が含まれています。" + kNothingChanged);
-    }
-
-    StoreDocument document(text->utf8);
-    const std::optional<std::string> terminalKey = document.ReadString(kAccountKey, "ag");
-    if (!terminalKey)
+    case StoreUpdate::Outcome::TerminalKeyNotText:
         throw Refusal(std::string("登録ファイルの「ag」が文字列ではありません。") + kNothingChanged);
-    for (size_t i = 0; i < values.size(); ++i) {
-        const std::string name = kAccountValueNames[i];
-        // The gateway knows the terminal by its key: made once per machine,
-        // written back as it is, between am and ap as the menu writes it.
-        if (name == "ap")
-            document.WriteString(kAccountKey, "ag", terminalKey->empty() ? NewTerminalKey() : *terminalKey);
-        document.WriteString(kAccountKey, name, values[i]);
+    case StoreUpdate::Outcome::TerminalKeyUnstorable:
+        throw Refusal(std::string("登録ファイルの「ag」をそのまま書き戻せません。") + kNothingChanged);
+    case StoreUpdate::Outcome::Unstorable:
+        throw Refusal(std::string("「") + kAccountValueNames[update.field] + "」に登録ファイル（"
+            + platform::StoreEncodingName(update.encoding) + "）に保存できない文字が含まれています。" + kNothingChanged);
     }
-    const std::optional<std::string> bytes = EncodeStore(document.Text(), text->encoding);
-    if (!bytes)
-        throw Refusal(folder.StorePath() + " の文字を書き戻せません。" + kNothingChanged);
-    folder.Replace(*bytes, RightsFor(existing, requester));
+    folder.Replace(update.bytes, RightsFor(existing, requester));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "settings/AccountStoreWriter.h"
 
+#include "settings/AccountWriterPlaces.h"
+
 #include "platform/Elevation.h"
 
 #include <QProcess>
@@ -25,22 +27,21 @@ AccountStoreWriter::AccountStoreWriter(QObject* parent) : QObject(parent) {}
 
 QString AccountStoreWriter::ProgramPath()
 {
-    const QString standIn = qEnvironmentVariable("TAZUNADECK_ACCOUNT_WRITER");
-    return standIn.isEmpty() ? QStringLiteral(TAZUNADECK_ACCOUNT_WRITER) : standIn;
+    return FindAccountWriterPlaces().writer;
 }
 
 AccountStoreWriter::Start AccountStoreWriter::Write(const AccountValues& values)
 {
     if (process_)
         return Start::NotStarted;
-    const QString program = ProgramPath();
-    switch (platform::Elevation::CheckLaunch(program)) {
+    const AccountWriterPlaces places = FindAccountWriterPlaces();
+    switch (platform::Elevation::CheckLaunch(places.writer, places.launcher, places.policyFolder)) {
     case platform::Elevation::LaunchCheck::NoLauncher: return Start::NoLauncher;
     case platform::Elevation::LaunchCheck::NoPolicy: return Start::NoPolicy;
     case platform::Elevation::LaunchCheck::NoProgram: return Start::NoProgram;
     case platform::Elevation::LaunchCheck::Ready: break;
     }
-    process_ = platform::Elevation::StartElevated(program, this);
+    process_ = platform::Elevation::StartElevated(places.writer, this, places.launcher);
     if (!process_)
         return Start::NotStarted;
     connect(process_, &QProcess::finished, this, &AccountStoreWriter::ProcessEnded);

@@ -24,8 +24,8 @@ public:
 
     explicit AccountStoreWriter(QObject* parent = nullptr);
 
-    // The installed writer, or $TAZUNADECK_ACCOUNT_WRITER (tests). Only what
-    // the policy names is ever run as root, whatever is asked for here.
+    // The installed writer (see AccountWriterPlaces). Only what the policy
+    // names is ever run as root, whatever is asked for here.
     static QString ProgramPath();
 
     // Starts the writer for `values`; Finished follows when it has ended.

@@ -13,15 +13,6 @@ SavedField FieldOf(const QWidget* field)
     return {field->accessibleName(), text};
 }
 
-QString FieldThatCannotBeSaved(const QList<SavedField>& fields, platform::Text::FileEncoding encoding)
-{
-    for (const SavedField& field : fields) {
-        if (!platform::Text::CanEncode(field.text, encoding))
-            return field.caption;
-    }
-    return QString();
-}
-
 QWidget* FirstFieldThatCannotBeSaved(const QList<QWidget*>& fields, platform::Text::FileEncoding encoding)
 {
     for (QWidget* field : fields) {

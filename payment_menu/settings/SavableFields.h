@@ -20,10 +20,6 @@ struct SavedField {
 // line edit or a memo.
 SavedField FieldOf(const QWidget* field);
 
-// The caption of the first field whose text a file in `encoding` cannot
-// hold as it is; empty when every one fits.
-QString FieldThatCannotBeSaved(const QList<SavedField>& fields, platform::Text::FileEncoding encoding);
-
 // The first of the fields (line edits or memos) whose text `encoding` cannot
 // hold as it is; null when every one fits.
 QWidget* FirstFieldThatCannotBeSaved(const QList<QWidget*>& fields, platform::Text::FileEncoding encoding);

@@ -9,12 +9,14 @@
 #include "settings/SalesInstallDir.h"
 #include "settings/SavableFields.h"
 
+#include "account_writer/AccountStoreUpdate.h"
+
 #include "platform/Registry.h"
-#include "platform/RegistryStoreEncoding.h"
 #include "platform/Shell.h"
 #include "platform/StartupShortcuts.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,14 +37,24 @@ const QString kNotSaved = QStringLiteral("決済設定を保存できません�
 const QString kSalesShortcut = QStringLiteral("Tazuna.lnk");
 const QString kMenuShortcut = QStringLiteral("Tazunaメニュー.lnk");
 
-// The first field whose text the store cannot hold as typed: a character
-// its encoding lacks, or a control character, which no value may carry.
+// The first field whose text the store cannot hold as typed, asked as the
+// account store's writer asks it (the fields in the order it takes the
+// values): a character the store's encoding lacks or would read back as
+// another; or a control character, which no value may carry. A store this
+// account cannot read is left to the writer to judge.
 QString FieldTheStoreCannotHold(const QList<SavedField>& fields)
 {
-    const QString unencodable =
-        FieldThatCannotBeSaved(fields, platform::RegistryStoreEncoding(platform::Registry::StorePath()));
-    if (!unencodable.isEmpty())
-        return unencodable;
+    QFile store(platform::Registry::StorePath());
+    if (!store.exists() || store.open(QIODevice::ReadOnly)) {
+        account_writer::AccountValues values;
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = fields.value(qsizetype(i)).text.toStdString();
+        const account_writer::StoreUpdate update = account_writer::UpdateAccountStore(
+            store.isOpen() ? store.readAll().toStdString() : std::string(), values,
+            [] { return NewTerminalKey().toStdString(); });
+        if (update.outcome == account_writer::StoreUpdate::Outcome::Unstorable)
+            return fields.value(qsizetype(update.field)).caption;
+    }
     for (const SavedField& field : fields)
         if (HasControlCharacter(field.text))
             return field.caption;

@@ -113,9 +113,9 @@ TEST(Elevation, LaunchNeedsTheLauncherAPolicyThatNamesTheProgramAndTheProgram)
 TEST(Elevation, LauncherRunsTheProgramAloneAsAChildWithItsInputAndOutputPiped)
 {
     SKIP_WHEN_STARTING_PROCESSES_UNDER_TSAN();
-    const auto run = [](const QString& program, const QByteArray& input) {
+    const auto run = [](const StandInPkexec& pkexec, const QString& program, const QByteArray& input) {
         QObject owner;
-        QProcess* launched = platform::Elevation::StartElevated(program, &owner);
+        QProcess* launched = platform::Elevation::StartElevated(program, &owner, pkexec.Path());
         if (!launched)
             return QByteArray("<not started>");
         EXPECT_EQ(launched->parent(), &owner);
@@ -128,7 +128,7 @@ TEST(Elevation, LauncherRunsTheProgramAloneAsAChildWithItsInputAndOutputPiped)
 
     const QString cat = QStringLiteral("/bin/cat");
     StandInPkexec forCat(cat);
-    EXPECT_EQ(run(cat, "the values\n"), QByteArray("the values\n"));
+    EXPECT_EQ(run(forCat, cat, "the values\n"), QByteArray("the values\n"));
     // The program's path and nothing else on the command line.
     ASSERT_TRUE(forCat.AwaitRecord());
     EXPECT_EQ(forCat.Parent(), ::getpid());
@@ -138,7 +138,7 @@ TEST(Elevation, LauncherRunsTheProgramAloneAsAChildWithItsInputAndOutputPiped)
     const QString env = QStringLiteral("/usr/bin/env");
     StandInPkexec forEnv(env);
     qputenv("MORVANE_REGISTRY", "/tmp/planted/registry.ini");
-    const QByteArray environment = run(env, QByteArray());
+    const QByteArray environment = run(forEnv, env, QByteArray());
     qunsetenv("MORVANE_REGISTRY");
     EXPECT_TRUE(environment.contains("PKEXEC_UID=" + QByteArray::number(::getuid()) + "\n")) << environment.constData();
     EXPECT_FALSE(environment.contains("MORVANE_REGISTRY")) << environment.constData();

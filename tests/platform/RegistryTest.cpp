@@ -103,6 +103,30 @@ TEST_F(RegistryTest, TextsRoundTripWhateverTheyHold)
     EXPECT_EQ(f.readAll().count("v0="), 1);
 }
 
+TEST_F(RegistryTest, WriteThatWouldReadBackOtherwiseIsRefusedAndLeavesTheStore)
+{
+    // A store in code page 932 whose one non-ASCII text is the value replaced.
+    const QByteArray cp932 = "[SOFTWARE\\MORVANE\\MV]\r\nap=\"\x93\x8C\"\r\n";
+    const struct {
+        const char* what;
+        QString value;
+    } cases[] = {
+        {"a character code page 932 lacks", QStringLiteral("pass€")},
+        {"bytes that make the whole store valid UTF-8", QStringLiteral("ﾃｱ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeStore(cp932);
+        Registry r(store());
+        ASSERT_TRUE(r.OpenKey(kAccountKey, false));
+        EXPECT_THROW(r.WriteString("ap", c.value), RegistryError);
+        QFile f(store());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), cp932);
+        EXPECT_EQ(r.ReadString("ap"), QStringLiteral("東"));
+    }
+}
+
 TEST_F(RegistryTest, ReadOnlyOpenNeverCreatesAndNeverWrites)
 {
     Registry r(store());

@@ -2,15 +2,16 @@
 // till's account, the values on standard input, and whatever umask, limits
 // and signal settings the caller had. The build for tests takes the store
 // from TAZUNADECK_TEST_STORE; everything else is the installed program's.
+// What it writes is read back through the payment library's own reader.
 #include "Unprivileged.h"
 
 #include "settings/AccountValues.h"
-
 
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -22,8 +23,11 @@
 #include <optional>
 
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +35,10 @@ namespace {
 const QString kAccountKey = QStringLiteral("SOFTWARE\\MORVANE\\MV");
 // Stands for the till's account or group in the tables below.
 constexpr unsigned kTill = unsigned(-2);
+// A requester as pkexec names it (PKEXEC_UID): none at all, or the till's.
+const std::optional<QString> kNoRequester = QString();
+const std::optional<QString> kTillRequester = std::nullopt;
+const QString kGuidPattern = QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$");
 
 struct WriterRun {
     int status = -1;
@@ -44,10 +52,16 @@ struct stat StatOf(const QString& path)
     return st;
 }
 
+// A plain file's bytes; nothing for anything else (opening a pipe would wait).
 QByteArray ReadBytes(const QString& path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return S_ISREG(StatOf(path).st_mode) && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList EntriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 void WriteBytes(const QString& path, const QByteArray& bytes)
@@ -81,16 +95,31 @@ protected:
             QStringLiteral("cs-secret"), merchant, QStringLiteral("pa$$ \"w\\rd\""), QStringLiteral("返品")};
     }
 
-    // Starts the writer as pkexec would for `requester` (none: no
-    // PKEXEC_UID); `inChild` runs in the child before the writer starts.
-    WriterRun Write(const QByteArray& input, const QStringList& arguments = {}, std::optional<uid_t> requester = {},
-        const std::function<void()>& inChild = {}) const
+    // The menu's input with one value changed.
+    static QByteArray InputWith(const char* name, const QString& value)
+    {
+        QByteArray input;
+        for (const QByteArray& line : AccountWriterInput(Values()).split('\n'))
+            if (!line.isEmpty())
+                input += (line.startsWith(QByteArray(name) + '=') ? QByteArray(name) + '=' + value.toUtf8() : line) + '\n';
+        return input;
+    }
+
+    // Starts the writer as pkexec would for `requester` (PKEXEC_UID; the
+    // till's when not given, none when empty); `inChild` runs in the child
+    // before the writer starts; `extra` adds to its environment.
+    WriterRun Write(const QByteArray& input, const QStringList& arguments = {},
+        const std::optional<QString>& requester = kTillRequester, const std::function<void()>& inChild = {},
+        const QProcessEnvironment& extra = {}) const
     {
         QProcessEnvironment env;
+        env.insert(extra);
         env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
         env.insert(QStringLiteral("TAZUNADECK_TEST_STORE"), Store());
-        if (requester.value_or(till_->uid) != uid_t(-1))
-            env.insert(QStringLiteral("PKEXEC_UID"), QString::number(requester.value_or(till_->uid)));
+        if (!requester)
+            env.insert(QStringLiteral("PKEXEC_UID"), QString::number(till_->uid));
+        else if (!requester->isEmpty())
+            env.insert(QStringLiteral("PKEXEC_UID"), *requester);
         // Planted where a careless program would look.
         env.insert(QStringLiteral("MORVANE_REGISTRY"), machine_.filePath(QStringLiteral("planted.ini")));
         QProcess writer;
@@ -180,10 +209,7 @@ TEST_F(AccountWriterTest, FreshMachineGetsARootStoreOnlyTheTillsGroupReadsWhatev
     EXPECT_EQ(Stored("am"), values.am);
     EXPECT_EQ(Stored("ap"), values.ap);
     EXPECT_EQ(Stored("ac"), values.ac);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
-                    .match(Stored("ag"))
-                    .hasMatch())
-        << Stored("ag").toStdString();
+    EXPECT_TRUE(QRegularExpression(kGuidPattern).match(Stored("ag")).hasMatch()) << Stored("ag").toStdString();
     const QString text = QString::fromUtf8(ReadBytes(Store()));
     qsizetype at = -1;
     for (const char* name : {"fa=", "fi=", "ca=", "cs=", "am=", "ag=", "ap=", "ac="}) {
@@ -220,20 +246,19 @@ TEST_F(AccountWriterTest, UpdateKeepsTheTerminalKeyAndEveryOtherLineAndTakesTheS
         mode_t mode;
         gid_t expectedGroup; // kTill: the till's group
         mode_t expectedMode;
-        uid_t requester = kTill;
+        std::optional<QString> requester = kTillRequester;
     } cases[] = {
         {"readable by others", 0, true, 0644, kTill, 0640},
         {"writable by its group", 0, true, 0660, kTill, 0640},
         {"root's alone", 0, false, 0600, 0, 0600},
         {"handed to the till earlier", kTill, true, 0600, kTill, 0640},
-        {"asked for by root", 0, true, 0640, kTill, 0640, 0},
+        {"asked for by root", 0, true, 0640, kTill, 0640, QStringLiteral("0")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PlaceStore(handWritten, c.owner == kTill ? till_->uid : c.owner,
             c.tillGroup ? till_->group : gid_t(0), c.mode);
-        const WriterRun run = Write(AccountWriterInput(Values(QStringLiteral("M-東京"))), {},
-            c.requester == kTill ? std::nullopt : std::optional(c.requester));
+        const WriterRun run = Write(AccountWriterInput(Values(QStringLiteral("M-東京"))), {}, c.requester);
         ASSERT_EQ(run.status, 0) << run.errorLines.join(u'\n').toStdString();
         const struct stat st = StatOf(Store());
         EXPECT_EQ(st.st_uid, 0u);
@@ -251,6 +276,82 @@ TEST_F(AccountWriterTest, UpdateKeepsTheTerminalKeyAndEveryOtherLineAndTakesTheS
     }
 }
 
+// Stores as the writer may find them, each updated and then read back through
+// the payment library's own reader: what it reads is what was written, in
+// the section it reads, with every other value as it read it before.
+TEST_F(AccountWriterTest, StoresAsFoundAreReadByTheLibraryAsTheUpdateWroteThem)
+{
+    const QString guid = QStringLiteral("<a new terminal key>");
+    const QString refused = QStringLiteral("「ap」に登録ファイル（CP932）に保存できない文字が含まれています。決済設定は変更していません。");
+    const struct {
+        const char* what;
+        QByteArray store;
+        uid_t owner; // kTill: the till's account
+        gid_t group; // kTill: the till's group
+        mode_t mode;
+        QByteArray input;
+        QString says; // empty: written, root's with the till's group, 0640
+        QList<QPair<const char*, QString>> reads;
+    } cases[] = {
+        {"handed to the till, an ideographic space before its section",
+            QStringLiteral("\u3000[SOFTWARE\\MORVANE\\MV]\nam=\"till's\"\nap=\"till's\"\n"
+                           "[SOFTWARE\\MORVANE\\MV]\nam=\"root's\"\nag=\"ROOTS-KEY\"\n").toUtf8(),
+            kTill, kTill, 0600, AccountWriterInput(Values()), QString(),
+            {{"am", QStringLiteral("M-1")}, {"ap", Values().ap}, {"ag", guid}}},
+        {"handed to the till, its section named with a long s",
+            QStringLiteral("[ſOFTWARE\\MORVANE\\MV]\nam=\"till's\"\nag=\"TILL-KEY\"\n"
+                           "[SOFTWARE\\MORVANE\\MV]\nam=\"root's\"\n").toUtf8(),
+            kTill, kTill, 0600, AccountWriterInput(Values()), QString(),
+            {{"am", QStringLiteral("M-1")}, {"ag", QStringLiteral("TILL-KEY")}, {"cs", Values().cs}}},
+        {"handed to the till, odd key lines",
+            QStringLiteral("[SOFTWARE\\MORVANE\\MV]\n\u3000ap\u3000= \"till's\"\ncſ=\"till's\"\nAM\u00A0=\"till's\"\n"
+                           "ag=\"K\"\n").toUtf8(),
+            kTill, kTill, 0600, AccountWriterInput(Values()), QString(),
+            {{"am", QStringLiteral("M-1")}, {"ap", Values().ap}, {"cs", Values().cs}, {"ag", QStringLiteral("K")}}},
+        {"a terminal key holding escaped line breaks",
+            "[SOFTWARE\\MORVANE\\MV]\nam=\"old\"\nag=\"K1\\n[SOFTWARE\\\\MORVANE\\\\MV]\\nam=\\\"x\\\"\"\n", 0, kTill,
+            0640, AccountWriterInput(Values()), QString(),
+            {{"am", QStringLiteral("M-1")}, {"ag", QStringLiteral("K1\n[SOFTWARE\\MORVANE\\MV]\nam=\"x\"")},
+                {"ap", Values().ap}}},
+        {"code page 932 that the new password would make valid UTF-8",
+            platform::Text::ToCp932(QStringLiteral("[SOFTWARE\\MORVANE\\MV]\r\nam=\"M-0\"\r\nap=\"東\"\r\n")), 0, kTill,
+            0640, InputWith("ap", QStringLiteral("ﾃｱ")), refused,
+            {{"am", QStringLiteral("M-0")}, {"ap", QStringLiteral("東")}}},
+        {"code page 932 that another line keeps so",
+            platform::Text::ToCp932(QStringLiteral("; 東京店\r\n[SOFTWARE\\MORVANE\\MV]\r\nap=\"東\"\r\n")), 0, kTill, 0640,
+            InputWith("ap", QStringLiteral("ﾃｱ")), QString(),
+            {{"am", QStringLiteral("M-1")}, {"ap", QStringLiteral("ﾃｱ")}}},
+        {"another account's", "[SOFTWARE\\MORVANE\\MV]\nam=\"old\"\nag=\"K\"\n", 65534, 65534, 0644,
+            AccountWriterInput(Values()), QString(), {{"am", QStringLiteral("M-1")}, {"ag", QStringLiteral("K")}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaceStore(c.store, c.owner == kTill ? till_->uid : c.owner, c.group == kTill ? till_->group : c.group, c.mode);
+        const struct stat before = StatOf(Store());
+        const WriterRun run = Write(c.input);
+        const struct stat after = StatOf(Store());
+        if (c.says.isEmpty()) {
+            ASSERT_EQ(run.status, 0) << run.errorLines.join(u'\n').toStdString();
+            EXPECT_EQ(after.st_uid, 0u);
+            EXPECT_EQ(after.st_gid, till_->group);
+            EXPECT_EQ(after.st_mode & 07777, mode_t(0640));
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.errorLines, QStringList{c.says});
+            EXPECT_EQ(ReadBytes(Store()), c.store);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+        }
+        for (const auto& [name, value] : c.reads) {
+            if (value == guid) {
+                EXPECT_TRUE(QRegularExpression(kGuidPattern).match(Stored(name)).hasMatch()) << name;
+            } else {
+                EXPECT_EQ(Stored(name), value) << name;
+            }
+        }
+        EXPECT_EQ(EntriesOf(Folder()), QStringList{QStringLiteral("registry.ini")});
+    }
+}
+
 TEST_F(AccountWriterTest, EveryRefusalIsOneLineAndLeavesTheStoreAsItWas)
 {
     const QByteArray good = AccountWriterInput(Values());
@@ -258,60 +359,102 @@ TEST_F(AccountWriterTest, EveryRefusalIsOneLineAndLeavesTheStoreAsItWas)
     const QByteArray cp932Store = platform::Text::ToCp932(QStringLiteral("; 店\r\n[SOFTWARE\\MORVANE\\MV]\r\nam=\"前\"\r\n"));
     const QString victim = machine_.filePath(QStringLiteral("victim"));
     const QString elsewhere = machine_.filePath(QStringLiteral("elsewhere"));
-    const auto withValue = [&](const char* name, const QString& value) {
-        QByteArray input;
-        for (const QByteArray& line : good.split('\n'))
-            if (!line.isEmpty())
-                input += (line.startsWith(QByteArray(name) + '=') ? QByteArray(name) + '=' + value.toUtf8() : line) + '\n';
-        return input;
-    };
     // nobody's primary group (nogroup) is shared with other accounts on
     // Debian; where it is not, that row has nothing to show.
     const passwd* nobody = ::getpwnam("nobody");
     const bool nobodyShares = nobody && !GroupIsOnlyFor(nobody->pw_gid, nobody->pw_uid, "nobody");
+    // The till's group listing another account as a member: played in a
+    // mount namespace of the writer's own, over a copy of the group file.
+    const QString groups = machine_.filePath(QStringLiteral("group"));
+    const QByteArray groupsPath = QFile::encodeName(groups);
+    const auto withMember = [&] {
+        QByteArray copy;
+        for (QByteArray line : ReadBytes(QStringLiteral("/etc/group")).split('\n')) {
+            QList<QByteArray> fields = line.split(':');
+            if (fields.size() == 4 && fields[2].toUInt() == till_->group)
+                line += fields[3].isEmpty() ? "nobody" : ",nobody";
+            if (!line.isEmpty())
+                copy += line + '\n';
+        }
+        WriteBytes(groups, copy);
+        QFile::remove(Store());
+    };
+    const auto overGroupFile = [groupsPath] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount(groupsPath.constData(), "/etc/group", nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(3);
+    };
+    // Root without the right to make a mount namespace has nothing to show.
+    const bool namespaces = RunAs(0, 0, [] { return ::unshare(CLONE_NEWNS) == 0; });
+    const auto atStorePath = [&](const std::function<void(const QByteArray&)>& make) {
+        return [&, make] {
+            QFile::remove(Store());
+            make(QFile::encodeName(Store()));
+        };
+    };
 
     const struct {
         const char* what;
         std::function<void()> arrange;
         QByteArray input;
         QStringList arguments;
-        uid_t requester; // kTill: the till; uid_t(-1): no PKEXEC_UID
-        QString says;
+        std::optional<QString> requester;
+        QString says; // empty: nothing to show here
+        std::function<void()> inChild = {};
     } cases[] = {
-        {"an argument", {}, good, {QStringLiteral("--store=/tmp/x")}, kTill, QStringLiteral("引数は受け付けません。")},
-        {"input cut short", {}, good.left(good.lastIndexOf("ac=")), {}, kTill, QStringLiteral("入力が途中で終わっています。")},
-        {"last line unfinished", {}, good.chopped(1), {}, kTill, QStringLiteral("入力が途中で終わっています。")},
-        {"a line more", {}, good + "ag=MINE\n", {}, kTill, QStringLiteral("入力に余分な行があります。")},
-        {"values out of order", {}, QByteArray(good).replace("fa=", "fx="), {}, kTill, QStringLiteral("「fa=」で始まっていません")},
-        {"a tab in a value", {}, withValue("ap", QStringLiteral("pass\tword")), {}, kTill, QStringLiteral("「ap」の値に制御文字")},
-        {"a line break's escape", {}, withValue("ac", QStringLiteral("x\u0085y")), {}, kTill, QStringLiteral("「ac」の値に制御文字")},
-        {"not UTF-8", {}, QByteArray(good).replace("M-1", "M-\xff"), {}, kTill, QStringLiteral("「am」の値がUTF-8ではありません")},
-        {"what a CP932 store cannot hold", [&] { PlaceStore(cp932Store); }, withValue("cs", QStringLiteral("€")), {}, kTill,
-            QStringLiteral("「cs」に登録ファイル（CP932）に保存できない文字")},
-        {"a look-alike in a CP932 store", [&] { PlaceStore(cp932Store); }, withValue("ap", QStringLiteral("〜")), {},
-            kTill, QStringLiteral("「ap」に登録ファイル（CP932）に保存できない文字")},
-        {"folder writable by its group", [&] { ::chmod(QFile::encodeName(Folder()).constData(), 0775); }, good, {}, kTill,
-            QStringLiteral("他のユーザーも書き込めるため")},
-        {"folder writable by anyone", [&] { ::chmod(QFile::encodeName(Folder()).constData(), 01777); }, good, {}, kTill,
-            QStringLiteral("他のユーザーも書き込めるため")},
+        {"an argument", {}, good, {QStringLiteral("--store=/tmp/x")}, kTillRequester,
+            QStringLiteral("引数は受け付けません。")},
+        {"input cut short", {}, good.left(good.lastIndexOf("ac=")), {}, kTillRequester,
+            QStringLiteral("入力が途中で終わっています。")},
+        {"last line unfinished", {}, good.chopped(1), {}, kTillRequester, QStringLiteral("入力が途中で終わっています。")},
+        {"a line more", {}, good + "ag=MINE\n", {}, kTillRequester, QStringLiteral("入力に余分な行があります。")},
+        {"values out of order", {}, QByteArray(good).replace("fa=", "fx="), {}, kTillRequester,
+            QStringLiteral("「fa=」で始まっていません")},
+        {"a tab in a value", {}, InputWith("ap", QStringLiteral("pass\tword")), {}, kTillRequester,
+            QStringLiteral("「ap」の値に制御文字")},
+        {"a line break's escape", {}, InputWith("ac", QStringLiteral("x\u0085y")), {}, kTillRequester,
+            QStringLiteral("「ac」の値に制御文字")},
+        {"not UTF-8", {}, QByteArray(good).replace("M-1", "M-\xff"), {}, kTillRequester,
+            QStringLiteral("「am」の値がUTF-8ではありません")},
+        {"what a CP932 store cannot hold", [&] { PlaceStore(cp932Store); }, InputWith("cs", QStringLiteral("€")), {},
+            kTillRequester, QStringLiteral("「cs」に登録ファイル（CP932）に保存できない文字")},
+        {"a look-alike in a CP932 store", [&] { PlaceStore(cp932Store); }, InputWith("ap", QStringLiteral("〜")), {},
+            kTillRequester, QStringLiteral("「ap」に登録ファイル（CP932）に保存できない文字")},
+        {"folder writable by its group", [&] { ::chmod(QFile::encodeName(Folder()).constData(), 0775); }, good, {},
+            kTillRequester, QStringLiteral("他のユーザーも書き込めるため")},
+        {"folder writable by anyone", [&] { ::chmod(QFile::encodeName(Folder()).constData(), 01777); }, good, {},
+            kTillRequester, QStringLiteral("他のユーザーも書き込めるため")},
         {"folder the till's", [&] { ::chown(QFile::encodeName(Folder()).constData(), till_->uid, till_->group); }, good,
-            {}, kTill, QStringLiteral("rootのものでないか")},
+            {}, kTillRequester, QStringLiteral("rootのものでないか")},
         {"folder a link", [&] {
              QDir(Folder()).removeRecursively();
              QDir().mkpath(elsewhere);
              QFile::link(elsewhere, Folder());
          },
-            good, {}, kTill, QStringLiteral("はフォルダではありません")},
+            good, {}, kTillRequester, QStringLiteral("はフォルダではありません")},
         {"a link at the store's path", [&] {
              WriteBytes(victim, "root's own\n");
              QFile::remove(Store());
              QFile::link(victim, Store());
          },
-            good, {}, kTill, QStringLiteral("シンボリックリンクのため")},
-        {"no requester", {}, good, {}, uid_t(-1), QStringLiteral("pkexecから起動してください")},
-        {"a requester this machine does not know", {}, good, {}, uid_t(4000000), QStringLiteral("のアカウントが見つかりません")},
-        {"a shared primary group", [&] { QFile::remove(Store()); }, good, {}, nobodyShares ? nobody->pw_uid : kTill,
+            good, {}, kTillRequester, QStringLiteral("シンボリックリンクのため")},
+        {"no requester", {}, good, {}, kNoRequester, QStringLiteral("pkexecから起動してください")},
+        {"a requester this machine does not know", {}, good, {}, QStringLiteral("4000000"),
+            QStringLiteral("のアカウントが見つかりません")},
+        {"a requester beyond 32 bits (0 in 32)", {}, good, {}, QStringLiteral("4294967296"),
+            QStringLiteral("ユーザー番号4294967296のアカウントが見つかりません")},
+        {"a shared primary group", [&] { QFile::remove(Store()); }, good, {},
+            nobodyShares ? std::optional(QString::number(nobody->pw_uid)) : kTillRequester,
             nobodyShares ? QStringLiteral("は他のアカウントも使っているため") : QString()},
+        {"a primary group listing another account", withMember, good, {}, kTillRequester,
+            namespaces ? QStringLiteral("は他のアカウントも使っているため") : QString(), overGroupFile},
+        {"a pipe at the store's path", atStorePath([](const QByteArray& path) { ::mkfifo(path.constData(), 0600); }),
+            good, {}, kTillRequester, QStringLiteral("は登録ファイルとして読み込めません")},
+        {"a device at the store's path",
+            atStorePath([](const QByteArray& path) { ::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 3)); }), good,
+            {}, kTillRequester, QStringLiteral("は登録ファイルとして読み込めません")},
+        {"a folder at the store's path", atStorePath([](const QByteArray& path) { ::mkdir(path.constData(), 0700); }),
+            good, {}, kTillRequester, QStringLiteral("は登録ファイルとして読み込めません")},
     };
     for (const auto& c : cases) {
         if (c.says.isEmpty())
@@ -323,12 +466,11 @@ TEST_F(AccountWriterTest, EveryRefusalIsOneLineAndLeavesTheStoreAsItWas)
         PlaceStore(store);
         if (c.arrange)
             c.arrange();
-        const QStringList before =
-            QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList before = EntriesOf(Folder());
         const QByteArray storeBefore = ReadBytes(Store());
         const struct stat statBefore = StatOf(Store());
 
-        const WriterRun run = Write(c.input, c.arguments, c.requester == kTill ? std::nullopt : std::optional(c.requester));
+        const WriterRun run = Write(c.input, c.arguments, c.requester, c.inChild);
         EXPECT_EQ(run.status, 1);
         ASSERT_EQ(run.errorLines.size(), 1) << run.errorLines.join(u'\n').toStdString();
         EXPECT_TRUE(run.errorLines.first().contains(c.says)) << run.errorLines.first().toStdString();
@@ -338,11 +480,69 @@ TEST_F(AccountWriterTest, EveryRefusalIsOneLineAndLeavesTheStoreAsItWas)
         const struct stat statAfter = StatOf(Store());
         EXPECT_EQ(statAfter.st_ino, statBefore.st_ino);
         EXPECT_EQ(statAfter.st_mode, statBefore.st_mode);
-        EXPECT_EQ(QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), before);
+        EXPECT_EQ(EntriesOf(Folder()), before);
         if (QFile::exists(victim)) {
             EXPECT_EQ(ReadBytes(victim), QByteArray("root's own\n"));
         }
         QFile::remove(victim);
+    }
+}
+
+// The writer's file calls seen by a library preloaded into it, which can also
+// kill it at one of them (a crash or a power cut at that point): the new
+// store is on disk before it takes the old one's place, and no file with the
+// new values stays beside the store.
+TEST_F(AccountWriterTest, NewStoreIsSyncedBeforeItsRenameAndAKilledWriterLeavesNoValuesBehind)
+{
+    const QByteArray old = "[SOFTWARE\\MORVANE\\MV]\nam=\"old\"\n";
+    const QString calls = machine_.filePath(QStringLiteral("calls"));
+    const auto probed = [&](const QString& killAt) {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FILE_CALL_PROBE));
+        env.insert(QStringLiteral("FILE_CALL_PROBE_LOG"), calls);
+        env.insert(QStringLiteral("FILE_CALL_PROBE_KILL_AT"), killAt);
+        // A program built with AddressSanitizer wants its run-time first.
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+            qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+        return env;
+    };
+    const QString values = QStringLiteral("M-new");
+
+    // Undisturbed: the file that becomes the store was synced before its
+    // rename.
+    PlaceStore(old);
+    ASSERT_EQ(Write(AccountWriterInput(Values(values)), {}, kTillRequester, {}, probed(QString())).status, 0);
+    const QString inode = QString::number(StatOf(Store()).st_ino);
+    const QStringList seen = QString::fromUtf8(ReadBytes(calls)).split(u'\n', Qt::SkipEmptyParts);
+    const qsizetype synced = seen.indexOf(QStringLiteral("sync ") + inode);
+    const qsizetype renamed = seen.indexOf(QStringLiteral("rename ") + inode);
+    EXPECT_GE(synced, 0) << seen.join(u'\n').toStdString();
+    EXPECT_GT(renamed, synced) << seen.join(u'\n').toStdString();
+
+    const struct {
+        const char* what;
+        QString killAt;
+        bool leftOver; // a file of the killed writer's stays until the next run
+    } cases[] = {
+        {"killed with its new store written and synced, still without a name", QStringLiteral("sync"), false},
+        {"killed in the instant its new store has a name beside the store", QStringLiteral("rename"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaceStore(old);
+        EXPECT_EQ(Write(AccountWriterInput(Values(values)), {}, kTillRequester, {}, probed(c.killAt)).status, -1);
+        EXPECT_EQ(ReadBytes(Store()), old);
+        QStringList entries = EntriesOf(Folder());
+        entries.removeOne(QStringLiteral("registry.ini"));
+        ASSERT_EQ(entries.size(), c.leftOver ? 1 : 0) << entries.join(u' ').toStdString();
+        if (c.leftOver) {
+            EXPECT_TRUE(entries.first().startsWith(QStringLiteral(".registry.ini.tmp")));
+            EXPECT_TRUE(ReadBytes(Folder() + u'/' + entries.first()).contains(values.toUtf8()));
+        }
+        // The next run removes what the killed one left.
+        ASSERT_EQ(Write(AccountWriterInput(Values())).status, 0);
+        EXPECT_EQ(EntriesOf(Folder()), QStringList{QStringLiteral("registry.ini")});
+        EXPECT_EQ(Stored("am"), QStringLiteral("M-1"));
     }
 }
 
@@ -371,34 +571,185 @@ TEST(AccountWriterProgram, NeedsNoQtAndNoPlaceOfTheBuild)
     ExpectNoQtAndNoRunPath(QStringLiteral(ACCOUNT_WRITER));
 }
 
-TEST(AccountWriterProgram, InstallPutsWhatAShopRunsInPlaceAndThePolicyNamesTheWriter)
+struct CommandRun {
+    int status = -1;
+    QString output; // standard output and error
+};
+
+// Runs cmake as a shop's installer would, with `umask` and DESTDIR.
+CommandRun Cmake(const QStringList& arguments, const QString& destdir = {}, mode_t umask = 022)
+{
+    QProcess cmake;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DESTDIR"));
+    if (!destdir.isEmpty())
+        env.insert(QStringLiteral("DESTDIR"), destdir);
+    cmake.setProcessEnvironment(env);
+    cmake.setProcessChannelMode(QProcess::MergedChannels);
+    cmake.setChildProcessModifier([umask] { ::umask(umask); });
+    cmake.start(QStringLiteral(CMAKE_COMMAND_PATH), arguments);
+    if (!cmake.waitForFinished(120000))
+        return {};
+    return {cmake.exitStatus() == QProcess::NormalExit ? cmake.exitCode() : -1,
+        QString::fromUtf8(cmake.readAll())};
+}
+
+// Whether a program's bytes hold `text`, as 8-bit text or as the UTF-16 of
+// a QStringLiteral.
+bool Holds(const QByteArray& program, const QString& text)
+{
+    const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return program.contains(text.toUtf8()) || program.contains(utf16);
+}
+
+TEST(AccountWriterProgram, InstallPutsWhatAShopRunsInPlaceWithFixedModesWhateverTheUmask)
 {
     QTemporaryDir scratch;
-    QProcess install;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DESTDIR"), scratch.path());
-    install.setProcessEnvironment(env);
-    install.start(QStringLiteral(CMAKE_COMMAND_PATH), {QStringLiteral("--install"), QStringLiteral(TEST_BINARY_DIR)});
-    ASSERT_TRUE(install.waitForFinished(120000));
-    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+    const CommandRun install = Cmake({QStringLiteral("--install"), QStringLiteral(TEST_BINARY_DIR)}, scratch.path(), 0);
+    ASSERT_EQ(install.status, 0) << install.output.toStdString();
 
     const QString installed = scratch.path();
     const QString programFolder = installed + QStringLiteral(TAZUNADECK_INSTALL_DIR);
-    for (const char* name : {"Tazunadeck", "libVelumo.so"})
-        EXPECT_TRUE(QFileInfo(programFolder + u'/' + QString::fromLatin1(name)).isFile()) << name;
     const QString writer = installed + QStringLiteral(TAZUNADECK_ACCOUNT_WRITER);
-    ASSERT_TRUE(QFileInfo(writer).isExecutable());
+    const QString policy = installed + QStringLiteral(POLKIT_ACTIONS_DIR "/jp.morvane.tazunadeck.policy");
+    const struct {
+        QString path;
+        mode_t mode;
+    } files[] = {
+        {programFolder + QStringLiteral("/Tazunadeck"), 0755},
+        {programFolder + QStringLiteral("/libVelumo.so"), 0644},
+        {writer, 0755},
+        {policy, 0644},
+    };
+    for (const auto& file : files) {
+        EXPECT_TRUE(S_ISREG(StatOf(file.path).st_mode)) << file.path.toStdString();
+        EXPECT_EQ(StatOf(file.path).st_mode & 07777, file.mode) << file.path.toStdString();
+    }
+    QDirIterator folders(installed, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (folders.hasNext()) {
+        const QString folder = folders.next();
+        EXPECT_EQ(StatOf(folder).st_mode & 07777, mode_t(0755)) << folder.toStdString();
+    }
     ExpectNoQtAndNoRunPath(writer);
     // The writer lies outside the program folder the till writes.
     EXPECT_FALSE(QStringLiteral(TAZUNADECK_ACCOUNT_WRITER).startsWith(QStringLiteral(TAZUNADECK_INSTALL_DIR "/")));
 
-    const QString policy =
-        QString::fromUtf8(ReadBytes(installed + QStringLiteral(POLKIT_ACTIONS_DIR "/jp.morvane.tazunadeck.policy")));
-    EXPECT_TRUE(policy.contains(QStringLiteral("<annotate key=\"org.freedesktop.policykit.exec.path\">"
-                                               TAZUNADECK_ACCOUNT_WRITER "</annotate>")))
-        << policy.toStdString();
-    EXPECT_FALSE(policy.contains(QStringLiteral("allow_gui")));
-    EXPECT_FALSE(policy.contains(QStringLiteral(TAZUNADECK_INSTALL_DIR)));
+    // The policy names the writer alone, for the active local session only.
+    const QString rules = QString::fromUtf8(ReadBytes(policy));
+    for (const char* rule : {"<allow_any>no</allow_any>", "<allow_inactive>no</allow_inactive>",
+             "<allow_active>auth_admin</allow_active>",
+             "<annotate key=\"org.freedesktop.policykit.exec.path\">" TAZUNADECK_ACCOUNT_WRITER "</annotate>"})
+        EXPECT_TRUE(rules.contains(QString::fromUtf8(rule))) << rule << "\n" << rules.toStdString();
+    EXPECT_FALSE(rules.contains(QStringLiteral("allow_gui")));
+    EXPECT_FALSE(rules.contains(QStringLiteral(TAZUNADECK_INSTALL_DIR)));
+
+    // The installed menu, from this build with its tests, knows no stand-in:
+    // it starts pkexec by its fixed path. Nor does the installed writer take
+    // the tests' store.
+    const QByteArray menu = ReadBytes(programFolder + QStringLiteral("/Tazunadeck"));
+    for (const char* variable : {"TAZUNADECK_PKEXEC", "TAZUNADECK_POLKIT_ACTIONS", "TAZUNADECK_ACCOUNT_WRITER"})
+        EXPECT_FALSE(Holds(menu, QString::fromLatin1(variable))) << variable;
+    EXPECT_TRUE(Holds(menu, QStringLiteral("/usr/bin/pkexec")));
+    EXPECT_FALSE(Holds(ReadBytes(writer), QStringLiteral("TAZUNADECK_TEST_STORE")));
+}
+
+TEST(AccountWriterProgram, InstallFailsNamingTheFolderOthersCouldChangeOnTheWayToTheWriter)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give folders to other accounts";
+    const std::optional<TillAccount> till = FindTillAccount();
+    if (!till)
+        GTEST_SKIP() << "no account of this machine has a primary group of its own to play the till's";
+    const QString writer = QStringLiteral(TAZUNADECK_ACCOUNT_WRITER);
+    const QString writerFolder = QFileInfo(writer).path();
+    const QString top = QStringLiteral("/") + writer.section(u'/', 1, 1);
+    const auto tills = [&](const QString& path) {
+        ::chown(QFile::encodeName(path).constData(), till->uid, till->group);
+    };
+    const auto mode = [](const QString& path, mode_t bits) { ::chmod(QFile::encodeName(path).constData(), bits); };
+
+    // Staged under DESTDIR, a folder made before the install keeps its owner
+    // and mode.
+    const struct {
+        const char* what;
+        QString folder; // as installed
+        std::function<void(const QString&)> arrange;
+    } staged[] = {
+        {"the writer's folder writable by others", writerFolder, [&](const QString& path) { mode(path, 01777); }},
+        {"a folder above writable by its group", QFileInfo(writerFolder).path(),
+            [&](const QString& path) { mode(path, 0775); }},
+        {"the top folder the till's", top, tills},
+    };
+    for (const auto& c : staged) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir scratch;
+        const QString folder = scratch.path() + c.folder;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        c.arrange(folder);
+        const CommandRun install =
+            Cmake({QStringLiteral("--install"), QStringLiteral(TEST_BINARY_DIR)}, scratch.path());
+        EXPECT_NE(install.status, 0);
+        EXPECT_TRUE(install.output.simplified().contains(folder + QStringLiteral(" is not the installing account's")))
+            << install.output.toStdString();
+    }
+
+    // Installed for real (no DESTDIR), the check walks from the writer up to
+    // the root folder, along the path its links lead to first.
+    QTemporaryDir scratch;
+    const QString base = scratch.path();
+    for (const char* folder : {"/plain/tills", "/deep/tills/inner"})
+        ASSERT_TRUE(QDir().mkpath(base + QString::fromLatin1(folder)));
+    for (const char* file : {"/usr-like/writer", "/plain/tills/writer", "/deep/tills/inner/writer"}) {
+        QDir().mkpath(QFileInfo(base + QString::fromLatin1(file)).path());
+        WriteBytes(base + QString::fromLatin1(file), "#!/bin/sh\n");
+    }
+    tills(base + QStringLiteral("/plain/tills"));
+    tills(base + QStringLiteral("/deep/tills"));
+    ASSERT_TRUE(QFile::link(base + QStringLiteral("/deep/tills/inner"), base + QStringLiteral("/link")));
+    const struct {
+        const char* what;
+        QString writer;
+        QString named; // empty: the check passes
+    } real[] = {
+        {"root's alone up to the root folder", QStringLiteral("/usr/bin/env"), QString()},
+        {"a folder of the till's", base + QStringLiteral("/plain/tills/writer"), base + QStringLiteral("/plain/tills")},
+        {"a link leading into a folder of the till's", base + QStringLiteral("/link/writer"),
+            base + QStringLiteral("/deep/tills")},
+    };
+    for (const auto& c : real) {
+        SCOPED_TRACE(c.what);
+        const CommandRun check = Cmake({QStringLiteral("-DTAZUNADECK_ACCOUNT_WRITER=") + c.writer, QStringLiteral("-P"),
+            QStringLiteral(TEST_SOURCE_DIR "/payment_menu/packaging/CheckWriterFolders.cmake")});
+        EXPECT_EQ(check.status == 0, c.named.isEmpty()) << check.output.toStdString();
+        if (!c.named.isEmpty()) {
+            EXPECT_TRUE(check.output.simplified().contains(c.named + QStringLiteral(" is not root's")))
+                << check.output.toStdString();
+        }
+    }
+}
+
+TEST(AccountWriterProgram, ConfigureRefusesTheWritersFolderInsideTheProgramFolder)
+{
+    const struct {
+        const char* what;
+        QStringList arguments;
+    } cases[] = {
+        {"the program folder as the prefix", {QStringLiteral("-DCMAKE_INSTALL_PREFIX=" TAZUNADECK_INSTALL_DIR)}},
+        {"the writer's folder inside it",
+            {QStringLiteral("-DTAZUNADECK_ACCOUNT_WRITER_DIR=" TAZUNADECK_INSTALL_DIR "/../tazuna/helpers")}},
+        {"the program folder above the writer's", {QStringLiteral("-DTAZUNADECK_INSTALL_DIR=/usr")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir tree;
+        const CommandRun configure = Cmake(QStringList{QStringLiteral("-S"), QStringLiteral(TEST_SOURCE_DIR),
+                                               QStringLiteral("-B"), tree.path(), QStringLiteral("-G"),
+                                               QStringLiteral("Ninja")}
+            + c.arguments);
+        EXPECT_NE(configure.status, 0);
+        EXPECT_TRUE(configure.output.simplified().contains(QStringLiteral("lies inside TAZUNADECK_INSTALL_DIR")))
+            << configure.output.toStdString();
+    }
 }
 
 } // namespace

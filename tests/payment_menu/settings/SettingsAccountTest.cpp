@@ -302,6 +302,41 @@ TEST_F(AccountWriterUpdateTest, PanelOffersTheUpdateWithAPasswordPromptAndWrites
     }
 }
 
+TEST_F(AccountWriterUpdateTest, ValueTheStoreWouldReadBackOtherwiseIsNamedBeforeThePasswordIsAskedFor)
+{
+    // A store in code page 932 whose one non-ASCII text is the password:
+    // "ﾃｱ" in its place (bytes C3 B1) would make the whole store valid UTF-8,
+    // read back as "ñ". The menu names the field as the writer would.
+    const QByteArray store =
+        platform::Text::ToCp932(QStringLiteral("[SOFTWARE\\MORVANE\\MV]\r\nam=\"M-1\"\r\nap=\"東\"\r\n"));
+    {
+        QFile file(StorePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(store);
+    }
+    OpenSettings(false);
+    StandInPkexec pkexec(QString::fromUtf8(ACCOUNT_WRITER_FOR_TESTS));
+    Control<QLineEdit>("AliPass")->clear();
+    TypeInto("AliPass", QStringLiteral("ﾃｱ"));
+    ASSERT_TRUE(UpdateByKeys());
+    EXPECT_EQ(SettingsPopup(), QStringLiteral("「パスワード」に保存できない文字が含まれています。\n決済設定は更新していません。"));
+    EXPECT_FALSE(pkexec.Recorded());
+    EXPECT_EQ(ReadFile(StorePath()), store);
+    Click(Settings(), "ButtonPopupOk");
+
+    // Another line keeps the store in code page 932: the same password goes
+    // to the writer and reads back as typed.
+    {
+        QFile file(StorePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(platform::Text::ToCp932(QStringLiteral("; 東京店\r\n")) + store);
+    }
+    ASSERT_TRUE(UpdateByKeys());
+    EXPECT_EQ(SettingsPopup(), QStringLiteral("決済設定を更新しました。"));
+    EXPECT_TRUE(pkexec.Recorded());
+    EXPECT_EQ(StoredValue("ap"), QStringLiteral("ﾃｱ"));
+}
+
 TEST_F(SettingsAccountTest, UpdateWithoutPkexecItsPolicyOrTheWriterIsTold)
 {
     OpenSettings(false);

@@ -1,0 +1,23 @@
+// A QString's text as the plain C++ code of the platform (the reading of ini
+// lines and of the registry store, shared with the programs without Qt)
+// takes it, and back: the same UTF-16 units, no conversion.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <string_view>
+
+namespace platform {
+
+inline std::u16string_view Utf16View(const QString& text)
+{
+    return std::u16string_view(QStringView(text).utf16(), size_t(text.size()));
+}
+
+inline QString FromUtf16View(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), qsizetype(text.size()));
+}
+
+} // namespace platform
