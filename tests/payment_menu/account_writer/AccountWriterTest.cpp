@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -519,12 +520,20 @@ TEST_F(AccountWriterTest, NewStoreIsSyncedBeforeItsRenameAndAKilledWriterLeavesN
     EXPECT_GE(synced, 0) << seen.join(u'\n').toStdString();
     EXPECT_GT(renamed, synced) << seen.join(u'\n').toStdString();
 
+    // Where the file system has no files without a name, the writer's
+    // fallback names its file from the start: then that, too, stays until
+    // the next run.
+    const int unnamed = ::open(QFile::encodeName(Folder()).constData(), O_TMPFILE | O_WRONLY, 0600);
+    const bool namelessFiles = unnamed >= 0;
+    if (namelessFiles)
+        ::close(unnamed);
     const struct {
         const char* what;
         QString killAt;
         bool leftOver; // a file of the killed writer's stays until the next run
     } cases[] = {
-        {"killed with its new store written and synced, still without a name", QStringLiteral("sync"), false},
+        {"killed with its new store written and synced, still without a name", QStringLiteral("sync"),
+         !namelessFiles},
         {"killed in the instant its new store has a name beside the store", QStringLiteral("rename"), true},
     };
     for (const auto& c : cases) {
