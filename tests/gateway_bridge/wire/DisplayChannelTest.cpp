@@ -167,18 +167,14 @@ TEST_F(WireTest, DisplayReturnInTheRefundDialogNeverRefundsNorSilencesTheGateway
 
         ModalDriver driver(15000);
         if (c.duringCancel) {
-            driver
-                .On(QStringLiteral("frmVelumo"),
-                    [](QWidget* w) {
-                        ui::Type(QStringLiteral("12"), ui::Child(w, QStringLiteral("ned1")));
-                        ui::Click(w, QStringLiteral("btn2"));
-                    })
-                .On(QStringLiteral("frmVelumo"),
-                    [&](QWidget*) {
-                        PumpUntilHeld(*sim_, "cancel");
-                        sendReturn();
-                    },
-                    QStringLiteral("暫くお待ちください"));
+            EnterRefund(driver);
+            driver.On(
+                QStringLiteral("frmVelumo"),
+                [&](QWidget*) {
+                    PumpUntilHeld(*sim_, "cancel");
+                    sendReturn();
+                },
+                QStringLiteral("暫くお待ちください"));
             LeaveNotice(driver, c.notice);
         } else {
             driver.On(QStringLiteral("frmVelumo"), [&](QWidget*) { sendReturn(); });

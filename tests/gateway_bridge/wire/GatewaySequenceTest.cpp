@@ -135,10 +135,7 @@ TEST_F(WireTest, RefundCancelsTheSaleWithServiceIdAndPassCode)
 
     const std::string number = transId.toStdString();
     ModalDriver driver;
-    driver.On(QStringLiteral("frmVelumo"), [](QWidget* w) {
-        ui::Type(QStringLiteral("12"), ui::Child(w, QStringLiteral("ned1")));
-        ui::Click(w, QStringLiteral("btn2"));
-    });
+    EnterRefund(driver);
     const PaymentResult refunded = Pay(-2500, number.c_str());
     ExpectDriverDone(driver);
     EXPECT_EQ(refunded.amount, -2500);
@@ -266,10 +263,7 @@ TEST_F(WireTest, ErrorCodeAtEachStepShowsItsAdvice)
         if (c.amount > 0)
             driver.On(QStringLiteral("frmVelumo"), [](QWidget*) { ScanAndExecute(kScanned); });
         else if (c.amount < 0)
-            driver.On(QStringLiteral("frmVelumo"), [](QWidget* w) {
-                ui::Type(QStringLiteral("12"), ui::Child(w, QStringLiteral("ned1")));
-                ui::Click(w, QStringLiteral("btn2"));
-            });
+            EnterRefund(driver);
         if (c.amount == 0) {
             driver.On(QString::fromLatin1(platform::Notice::kObjectName), [&](QWidget* w) {
                 shown = ModalDriver::WindowText(w);
@@ -373,10 +367,7 @@ TEST_F(WireTest, BadRepliesSettleOnlyWhatWasCaptured)
         ASSERT_TRUE(sim_->Script({{"step", c.step}, {"reply", c.reply}, {"hangMs", 3500}}));
         ModalDriver driver;
         if (c.refund)
-            driver.On(QStringLiteral("frmVelumo"), [](QWidget* w) {
-                ui::Type(QStringLiteral("12"), ui::Child(w, QStringLiteral("ned1")));
-                ui::Click(w, QStringLiteral("btn2"));
-            });
+            EnterRefund(driver);
         else
             driver.On(QStringLiteral("frmVelumo"), [](QWidget*) { ScanAndExecute(kScanned); });
         for (const QString& text : c.notices)
@@ -425,10 +416,7 @@ TEST_F(WireTest, StoppingWhileAStepIsInFlightSendsNothingMoreAndKeepsLogin)
         ASSERT_TRUE(sim_->Script({{"step", c.step}, {"reply", "hang"}, {"hangMs", 3000}}));
         ModalDriver driver;
         if (c.refund)
-            driver.On(QStringLiteral("frmVelumo"), [](QWidget* w) {
-                ui::Type(QStringLiteral("12"), ui::Child(w, QStringLiteral("ned1")));
-                ui::Click(w, QStringLiteral("btn2"));
-            });
+            EnterRefund(driver);
         else
             driver.On(QStringLiteral("frmVelumo"), [](QWidget*) { ScanAndExecute(kScanned); });
         // Stop is allowed once the stop delay has passed (the stage 4 guidance).

@@ -26,15 +26,6 @@ const char* const kOtherTransId = "999999999999999999";
 
 enum class Job { Payment, Refund, ServiceCheck };
 
-// The slip number typed and confirmed, as the operator starts a refund.
-void EnterRefund(ModalDriver& driver)
-{
-    driver.On(QStringLiteral("frmVelumo"), [](QWidget* w) {
-        ui::Type(QStringLiteral("12"), ui::Child(w, QStringLiteral("ned1")));
-        ui::Click(w, QStringLiteral("btn2"));
-    });
-}
-
 bool Cancelled(const nlohmann::json& state)
 {
     return state.dump().find("\"cancelled\":true") != std::string::npos;

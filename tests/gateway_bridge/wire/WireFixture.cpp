@@ -133,6 +133,14 @@ void ScanAndExecute(const QString& code)
     ui::Key(Qt::Key_Return);
 }
 
+void EnterRefund(ModalDriver& driver)
+{
+    driver.On(QStringLiteral("frmVelumo"), [](QWidget* w) {
+        ui::Type(QStringLiteral("12"), ui::Child(w, QStringLiteral("ned1")));
+        ui::Click(w, QStringLiteral("btn2"));
+    });
+}
+
 void LeaveNotice(ModalDriver& driver, const QString& text)
 {
     driver.On(QStringLiteral("frmConfirmRetry"), [](QWidget* w) { ui::Click(w, QStringLiteral("plButton1")); }, text);

@@ -53,6 +53,10 @@ void ExpectDriverDone(const ModalDriver& driver);
 // Scans `code` and confirms it, as the operator does in stage 1.
 void ScanAndExecute(const QString& code);
 
+// Types a slip number and confirms it, as the operator starts a refund in
+// stage 1 (the call names the sale, so no slip is looked up).
+void EnterRefund(ModalDriver& driver);
+
 // Leaves a retry notice (that shows `text`) with its back button.
 void LeaveNotice(ModalDriver& driver, const QString& text);
 
