@@ -287,6 +287,13 @@ void WaitServingSynchronize(const std::function<bool()>& done)
     DropIdleDispatcher();
 }
 
+std::size_t QueuedSynchronizeCalls()
+{
+    SyncQueue& q = Queue();
+    std::lock_guard lock(q.mutex);
+    return q.calls.size();
+}
+
 void WakeSynchronizeWaiters()
 {
     SyncQueue& q = Queue();

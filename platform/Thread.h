@@ -11,6 +11,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -43,6 +44,10 @@ void ServeSynchronizeQueue();
 // Waits on the UI thread until `done` is true, serving synchronised calls (and
 // nothing else) meanwhile. On a worker it simply polls.
 void WaitServingSynchronize(const std::function<bool()>& done);
+
+// How many synchronised calls wait to be served right now; lets a test hold
+// the UI thread until a worker's call is queued.
+std::size_t QueuedSynchronizeCalls();
 
 // Makes a WaitServingSynchronize look at its condition now instead of at its
 // next periodic look; for a worker that has just made that condition true.

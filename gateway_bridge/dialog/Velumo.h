@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class QCheckBox;
@@ -147,9 +148,13 @@ public:
     void plb1Click();
     void SetStage(int n);
 
-    // Ends the modal loop the way the form's Close does.
+    // Ends the modal loop the way the form's Close does; once is enough.
     void CloseDialog();
-    bool IsDestroying() const { return destroying_; }
+    // The dialog has been closed (or is being destroyed). Every wait on the
+    // dialog's thread may close it, by a display command, a timer or a reply:
+    // code that resumes after one looks here first, and does nothing more in
+    // a closed dialog (no step to the gateway, no window, no setting).
+    bool IsClosed() const { return closed_.load(); }
 
     static QString GetVersionString(const QString& fileName, const QString& languageKey);
 
@@ -182,7 +187,8 @@ private:
     // True while the operator has a question or notice of this dialog to answer.
     bool AwaitingAnswer() const;
 
-    bool destroying_ = false;
+    // Read by the local server's connection threads too.
+    std::atomic<bool> closed_{false};
     // OnGatewayResult has run: the outcome of this dialog is decided.
     bool resultHandled_ = false;
     bool shownOnce_ = false;

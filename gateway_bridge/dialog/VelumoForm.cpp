@@ -256,13 +256,20 @@ void TfrmVelumo::BuildForm()
 
 TfrmVelumo::~TfrmVelumo()
 {
-    // From here on no display command is acted on; the local server goes
-    // first so that none of its connection threads is left waiting for us.
-    destroying_ = true;
+    // From here on no display command is acted on, and the local server goes
+    // early so that none of its connection threads is left waiting for us.
+    closed_ = true;
     platform::ReleaseSynchronizeFor(this);
     qApp->removeEventFilter(this);
     tmr1->stop();
     tmr3->stop();
+    // Stopping the server serves the calls that wait for this thread: the
+    // sequence and the display's worker are told first that nothing of
+    // theirs may run any more, or the step they queued would go out now.
+    if (DisplayRequest)
+        DisplayRequest->Terminate();
+    if (RequestManager)
+        RequestManager->Terminate();
     if (HttpServer)
         HttpServer->Stop();
 
@@ -325,10 +332,18 @@ void TfrmVelumo::FormShow()
 
 void TfrmVelumo::CloseDialog()
 {
+    if (closed_)
+        return;
     // A captured payment or a done refund is never closed away as if nothing had happened.
     if (SettleCompletedJob())
         return;
     NoteRefundOfUnknownOutcome();
+    closed_ = true;
+    tmr1->stop();
+    tmr3->stop();
+    // The display's commands that wait for this thread are answered without
+    // being served, and later ones are refused: none acts on a closed dialog.
+    platform::ReleaseSynchronizeFor(this);
     // The modal loop is not running yet while the dialog is being shown;
     // ending it then would leave the loop waiting for ever.
     if (inShowEvent_) {
@@ -361,7 +376,7 @@ bool TfrmVelumo::eventFilter(QObject* watched, QEvent* event)
         keyInFlight_ = nullptr;
         return false;
     }
-    if (event->type() != QEvent::KeyPress || destroying_)
+    if (event->type() != QEvent::KeyPress || closed_)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || (widget != this && !isAncestorOf(widget)))
@@ -387,7 +402,7 @@ bool TfrmVelumo::AwaitingAnswer() const
 
 void TfrmVelumo::OnDisplayCommand(const QString& cmd)
 {
-    if (destroying_)
+    if (closed_)
         return;
     if (cmd != QLatin1String("return") && cmd != QLatin1String("pay"))
         return;

@@ -51,6 +51,9 @@ void StoreTransId(::PaymentResult& result, const QString& transId)
 
 void TfrmVelumo::OnGatewayResult(const QString& text)
 {
+    // The caller has its result already: nothing is booked behind it.
+    if (IsClosed())
+        return;
     resultHandled_ = true;
     if (text == kNoCoordination) {
         const int id = InsertPosNoCoordinationSettlement();
@@ -207,7 +210,7 @@ void TfrmVelumo::NoteRefundOfUnknownOutcome()
 
 bool TfrmVelumo::SettleCompletedJob()
 {
-    if (resultHandled_ || destroying_ || !RequestManager || !RequestManager->Settled())
+    if (resultHandled_ || IsClosed() || !RequestManager || !RequestManager->Settled())
         return false;
     // The customer has paid or has the money back; only the terminal's logout
     // is still on its way, and its answer can change nothing now.
@@ -230,6 +233,9 @@ void TfrmVelumo::ShowGatewayError(QString code, const QString& message)
 
 void TfrmVelumo::ShowNotice(const QString& text, bool noRetry, bool hint)
 {
+    // Nobody is left to read it, and a window would outlive its dialog.
+    if (IsClosed())
+        return;
     if (!RetryDialog || ServiceCheckMode) {
         ShowMessageBox(this, text);
         return;

@@ -144,7 +144,7 @@ bool TfrmVelumo::CheckScannedCode()
 
 void TfrmVelumo::btnExecClick()
 {
-    if (!CheckScannedCode() || tmr1->isActive())
+    if (IsClosed() || !CheckScannedCode() || tmr1->isActive())
         return;
 
     WriteLog(QStringLiteral("決済リクエスト開始"), LogInfo);
@@ -159,6 +159,8 @@ void TfrmVelumo::btnExecClick()
         frmConfirm->StaffName = platform::Text::FromCp932(StaffName);
         frmConfirm->PayCode = edtBarcode->text();
         const bool cancelled = frmConfirm->exec() == 2;
+        if (IsClosed())
+            return;
         if (cancelled)
             ShowNotice(kStopped, true, false);
         // A display's "return" silences only the notice of the close it
@@ -183,7 +185,7 @@ void TfrmVelumo::btnExecClick()
     chk1->hide();
     // Paint the processing layout before the request goes out.
     QCoreApplication::processEvents();
-    if (destroying_)
+    if (IsClosed())
         return;
 
     if (Demo) {
@@ -203,7 +205,11 @@ void TfrmVelumo::btnExecClick()
 void TfrmVelumo::btn2Click()
 {
     if (chk1->isChecked() && ButtonCaption(btn2) == kExecute) {
-        if (!AskYesNo(this, QStringLiteral("決済連動しないで信用売り上げを立てますか？"), true, QuestionIcon::Question)) {
+        const bool yes =
+            AskYesNo(this, QStringLiteral("決済連動しないで信用売り上げを立てますか？"), true, QuestionIcon::Question);
+        if (IsClosed())
+            return;
+        if (!yes) {
             WriteLog(QStringLiteral("決済しない処理キャンセル"), LogInfo);
             return;
         }
@@ -221,7 +227,7 @@ void TfrmVelumo::btn2Click()
                           false, QuestionIcon::Information))
                 return;
             // The result came in while the question was open: nothing is left to stop.
-            if (resultHandled_)
+            if (resultHandled_ || IsClosed())
                 return;
             WriteLog(QStringLiteral("決済リクエスト中止"), LogWarning);
             if (SettleCompletedJob())

@@ -83,6 +83,8 @@ void SendDisplayInit(TfrmVelumo* dialog)
 
 void TfrmVelumo::NotifyCustomerDisplay()
 {
+    if (IsClosed())
+        return;
     Label1->setText(YenAmount(Amount));
     if (Amount < 0) {
         QPalette red = Label1->palette();

@@ -56,6 +56,13 @@ void Log(const QString& text, int level)
         frmVelumo->WriteLog(text, level);
 }
 
+// The sequence belongs to its dialog: once that has closed, whatever a wait
+// brings back (the first step's turn, a reply, the step timer) ends here.
+bool DialogGone()
+{
+    return !frmVelumo || frmVelumo->IsClosed();
+}
+
 // What a step's reply says. A refusal is a reply with a status code other
 // than "0"; a reply that is no JSON object, lacks the status code, or says
 // "0" without the members the step goes on with cannot be read. A reply
@@ -197,15 +204,15 @@ bool RequestManager::OutcomeOpen() const
 
 void RequestManager::IssueStep()
 {
-    if (!frmVelumo || stopped_)
+    if (DialogGone() || stopped_)
         return;
     if (CurrentRequest) {
         CurrentRequest->Terminate();
-        // A stop the operator gives now is served here: it must keep the
-        // next step from going out at all.
+        // A stop the operator gives now (or a close) is served here: it must
+        // keep the next step from going out at all.
         QCoreApplication::processEvents();
         CurrentRequest.reset();
-        if (Terminated() || stopped_)
+        if (Terminated() || stopped_ || DialogGone())
             return;
     }
 
@@ -278,7 +285,7 @@ void RequestManager::IssueStep()
 
 void RequestManager::OnStepResponse(const QString& reply)
 {
-    if (Terminated() || Step < StepActivate || Step >= StepFinished)
+    if (Terminated() || DialogGone() || Step < StepActivate || Step >= StepFinished)
         return;
     Log(OperationNames[Step].toString() + QStringLiteral(" 終了"), LogInfo);
     StepTimer->setInterval(kStepGapMs);
@@ -426,7 +433,7 @@ void RequestManager::ShowOutcomeUnknown()
 
 void RequestManager::DeliverResult()
 {
-    if (!Terminated() && frmVelumo)
+    if (!Terminated() && !DialogGone())
         frmVelumo->OnGatewayResult(LastResponse);
 }
 

@@ -48,14 +48,15 @@ bool AcceptAmountDifference(int64_t saleAmount, int64_t refundAmount)
     return diff.ExecuteChosen;
 }
 
-// A refund needs the password the registry holds, or one the operator types now.
+// A refund needs the password the registry holds, or one the operator types
+// now; false, too, when the dialog closed meanwhile.
 bool RefundPasswordKnown(TfrmVelumo& dialog)
 {
     if (dialog.Amount < 0 && dialog.RefundPassCode.isEmpty()) {
         TfrmNumInput input(&dialog);
         input.InputMode = 1;
         input.exec();
-        if (dialog.RefundPassCode.isEmpty())
+        if (dialog.IsClosed() || dialog.RefundPassCode.isEmpty())
             return false;
     }
     return true;
@@ -112,7 +113,7 @@ void TfrmVelumo::SearchRefundSlip()
         // No journal row reads as a credit of 0.
         const int64_t credit = (*sale)[1].AsInteger();
         if (credit != -int64_t(Amount)) {
-            if (!AcceptAmountDifference(credit, -int64_t(Amount)))
+            if (!AcceptAmountDifference(credit, -int64_t(Amount)) || IsClosed())
                 return;
             // "実行" cancels the whole sale at the gateway, as the question
             // says: the sale's amount is what is given back, shown and
@@ -125,7 +126,8 @@ void TfrmVelumo::SearchRefundSlip()
     } catch (const std::exception&) {
         return;
     }
-    if (RefundPasswordKnown(*this))
+    // The display's post above waits too; a "return" served in it closed the dialog.
+    if (!IsClosed() && RefundPasswordKnown(*this))
         btnExec->click();
 }
 
