@@ -161,10 +161,13 @@ protected:
     }
 
     // A sale of `amount` through the entry point, on today's slip 42 with
-    // the journal's credit `credit`, as the POS program books it.
+    // the journal's credit `credit`, as the POS program books it. The
+    // terminal's logout gets no answer, so the terminal stays logged in at
+    // the gateway, as the flag `Login` (1) says.
     void Sell(int32_t amount, int credit)
     {
-        ASSERT_TRUE(sim_.Script({{"step", "request"}, {"transId", kSaleTransId}}));
+        ASSERT_TRUE(sim_.Script({{{"step", "request"}, {"transId", kSaleTransId}},
+                                 {{"step", "deactivate"}, {"reply", "drop"}}}));
         ModalDriver paying;
         paying.On(QStringLiteral("frmVelumo"), [](QWidget*) {
             ui::Type(kSaleCode);
@@ -251,6 +254,7 @@ TEST_F(ClosedDialogTest, DisplayReturnDuringTheRefundAmountsPostEndsTheRefund)
         Sell(1500, 1500);
         if (HasFatalFailure())
             return;
+        ASSERT_EQ(Login(), 1);
         AlipayKeys extra;
         if (c.dispConfirm)
             extra[QStringLiteral("DispConfirm")] = QStringLiteral("YES");
