@@ -39,6 +39,13 @@ void ExpectDone(const ModalDriver& driver)
     EXPECT_FALSE(driver.TimedOut());
 }
 
+// The customer's code scanned and confirmed, as the cashier takes a payment.
+void ScanAndExecute()
+{
+    ui::Type(kSaleCode);
+    ui::Key(Qt::Key_Return);
+}
+
 // A free port of 127.0.0.1 that the settings keep for either end of the
 // display channel (a display port that sorts before 52000 is replaced).
 std::uint16_t FreePort()
@@ -169,10 +176,7 @@ protected:
         ASSERT_TRUE(sim_.Script({{{"step", "request"}, {"transId", kSaleTransId}},
                                  {{"step", "deactivate"}, {"reply", "drop"}}}));
         ModalDriver paying;
-        paying.On(QStringLiteral("frmVelumo"), [](QWidget*) {
-            ui::Type(kSaleCode);
-            ui::Key(Qt::Key_Return);
-        });
+        paying.On(QStringLiteral("frmVelumo"), [](QWidget*) { ScanAndExecute(); });
         const PaymentResult paid = ShowDllVelumo(amount, 0, false, "staff", "", 0);
         ExpectDone(paying);
         ASSERT_EQ(paid.amount, amount);
@@ -313,18 +317,17 @@ TEST_F(ClosedDialogTest, ReplyArrivingWhileTheDialogIsTornDownIsDropped)
 {
     PointAtGateway(true, {{QStringLiteral("StopDisabledInterval"), QStringLiteral("1")}});
     SetLogin(0);
-    ASSERT_TRUE(sim_.Script({{"step", "activate"}, {"delayMs", 3000}}));
+    ASSERT_TRUE(sim_.Script({{"step", "activate"}, {"delayMs", 4000}}));
 
     std::unique_ptr<QTcpSocket> idle;
     ModalDriver driver(20000);
-    driver
-        .On(QStringLiteral("frmVelumo"),
-            [&](QWidget*) {
+    driver.On(QStringLiteral("frmVelumo"), [](QWidget*) { ScanAndExecute(); })
+        .On(
+            QStringLiteral("frmVelumo"),
+            [&](QWidget* w) {
                 idle = IdleConnection();
-                ui::Type(kSaleCode);
-                ui::Key(Qt::Key_Return);
-            })
-        .On(QStringLiteral("frmVelumo"), [](QWidget* w) { ui::Click(w, QStringLiteral("btn2")); },
+                ui::Click(w, QStringLiteral("btn2"));
+            },
             QStringLiteral("中止する場合はご注意ください"))
         .On(QStringLiteral("Notice"), [](QWidget* w) { ui::AnswerMessageBox(w, true); },
             QStringLiteral("決済処理を中止してもよろしいですか？"))
@@ -335,7 +338,7 @@ TEST_F(ClosedDialogTest, ReplyArrivingWhileTheDialogIsTornDownIsDropped)
     const PaymentResult result = ShowDllVelumo(1500, 0, false, "staff", "", 0);
     ExpectDone(driver);
     // Torn down after the reply was due: it arrived while the dialog went.
-    EXPECT_GT(clock.elapsed(), 3000);
+    EXPECT_GT(clock.elapsed(), 4000);
 
     EXPECT_TRUE(IsUnsettledWithoutId(result));
     EXPECT_EQ(Steps(), std::vector<std::string>{"activate"});
