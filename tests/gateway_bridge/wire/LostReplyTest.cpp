@@ -36,22 +36,50 @@ size_t Payments(const nlohmann::json& state)
     return state.contains("transactions") ? state["transactions"].size() : 0;
 }
 
+// A transaction id the result record holds as it is.
+bool UsableTransId(const nlohmann::json& id)
+{
+    if (!id.is_string())
+        return false;
+    const std::string text = id.get<std::string>();
+    return !text.empty() && text.size() <= 18
+        && std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+}
+
 // The faulty reply the script gives is none the sequence can read: no JSON,
-// no object with a status code, or a success without the members its step
-// goes on with.
+// an object naming a key twice (the table's raw replies), no object with a
+// status code, or a success without the members its step goes on with.
 bool Unreadable(const nlohmann::json& script)
 {
     if (script.is_null())
         return false;
     const std::string kind = script.value("reply", "ok");
-    if (kind == "html500" || kind == "notjson" || script.contains("omit"))
+    if (kind == "html500" || kind == "notjson" || kind == "raw" || script.contains("omit"))
         return true;
     if (kind != "json")
         return false;
     const nlohmann::json& body = script["json"];
     if (!body.is_object() || !body.contains("statusCode"))
         return true;
-    return body["statusCode"] == "0" && body.size() == 1 && script["step"] != "cancel";
+    if (body["statusCode"] != "0" || script["step"] == "cancel")
+        return false;
+    // A poll's reply naming an id is first compared with the payment's.
+    if (!body.contains("transId"))
+        return true;
+    return script["step"] == "request" && !UsableTransId(body["transId"]);
+}
+
+// The sale's id in a raw reply body, known once the sale is made.
+nlohmann::json NamingTheSale(nlohmann::json script, const std::string& sale)
+{
+    if (!script.is_object() || !script.contains("body"))
+        return script;
+    std::string body = script["body"];
+    const std::string mark = "{sale}";
+    for (size_t at = body.find(mark); at != std::string::npos; at = body.find(mark))
+        body.replace(at, mark.size(), sale);
+    script["body"] = body;
+    return script;
 }
 
 } // namespace
@@ -277,7 +305,17 @@ TEST_F(LostReplyTest, UnknownOutcomeIsNeitherBookedNorSentAgainBlindly)
         return entry;
     };
     const auto json = [](nlohmann::json body) { return nlohmann::json{{"reply", "json"}, {"json", body}}; };
+    const auto raw = [](const char* body) {
+        return nlohmann::json{{"reply", "raw"}, {"body", body}, {"contentType", "application/json"}};
+    };
     const nlohmann::json bare = {{"statusCode", "0"}};
+    // The payment's reply as the gateway sends it, naming `id` as its transaction.
+    const auto captured = [&](nlohmann::json id, const char* job = "CAPTURE") {
+        return json({{"statusCode", "0"}, {"statusMessage", ""}, {"transId", id}, {"serviceId", "14"},
+                     {"amount", 1500}, {"job", job}});
+    };
+    const char* const ownTransId = "880000000000000042";
+    const nlohmann::json waitOnceAs = {{"step", "request"}, {"captureAfter", 1}, {"transId", ownTransId}};
     const Case cases[] = {
         // The request: the gateway may have taken the money.
         {"request dropped after acting", Job::Payment, acted("request", {{"reply", "drop"}}), nullptr, {unknown},
@@ -304,6 +342,26 @@ TEST_F(LostReplyTest, UnknownOutcomeIsNeitherBookedNorSentAgainBlindly)
          {unknown}, false, 1, true, false},
         {"request CAPTURE followed by 2 MiB of blanks", Job::Payment,
          with("request", {{"padBytes", 2 << 20}, {"padChunked", true}}), nullptr, {unknown}, false, 1, true, false},
+        // The gateway took the money, but its reply names no id the record
+        // can hold as it is: booked, it would name another transaction or none.
+        {"request CAPTURE with transId \"\"", Job::Payment, acted("request", captured("")), nullptr, {unknown},
+         false, 1, true, false},
+        {"request CAPTURE with transId null", Job::Payment, acted("request", captured(nullptr)), nullptr, {unknown},
+         false, 1, true, false},
+        {"request CAPTURE with a number for transId", Job::Payment,
+         acted("request", captured(880000000000000042LL)), nullptr, {unknown}, false, 1, true, false},
+        {"request CAPTURE with a transId of 19 characters", Job::Payment,
+         acted("request", captured("8800000000000000421")), nullptr, {unknown}, false, 1, true, false},
+        {"request CAPTURE with a control character in transId", Job::Payment,
+         acted("request", captured("88000000\a000042")), nullptr, {unknown}, false, 1, true, false},
+        {"request CAPTURE with a full-width digit in transId", Job::Payment,
+         acted("request", captured("88000000000004\uff12")), nullptr, {unknown}, false, 1, true, false},
+        {"request CAPTURE with a blank in transId", Job::Payment, acted("request", captured("8800000 00000042")),
+         nullptr, {unknown}, false, 1, true, false},
+        // Polled under no id, a capture of any would be taken for this one.
+        {"request WAIT with transId \"\", then a paycheck CAPTURE naming an id", Job::Payment,
+         acted("request", captured("", "WAIT")), with("paycheck", captured(kOtherTransId)), {unknown}, false, 1,
+         true, false},
         {"request refused without a message", Job::Payment, with("request", json({{"statusCode", "EGWCRD0004"}})),
          nullptr, {unknown}, false, 0, false, false},
         {"request refused with its reason", Job::Payment,
@@ -327,6 +385,14 @@ TEST_F(LostReplyTest, UnknownOutcomeIsNeitherBookedNorSentAgainBlindly)
          with("paycheck", json({{"statusCode", "0"}, {"transId", kOtherTransId}, {"serviceId", "14"},
                                 {"job", "CAPTURE"}, {"amount", 1500}})),
          waitOnce, {unknown}, false, 1, false, false},
+        {"paycheck CAPTURE naming another transId first and this one second", Job::Payment,
+         acted("paycheck", raw(R"({"statusCode":"0","transId":"999999999999999999","serviceId":"14","job":"CAPTURE",)"
+                               R"("transId":"880000000000000042"})")),
+         waitOnceAs, {unknown}, false, 1, true, false},
+        {"paycheck refused about another transaction", Job::Payment,
+         with("paycheck", json({{"statusCode", "EGWPAY0002"}, {"statusMessage", "原因不明のエラーです。"},
+                                {"transId", kOtherTransId}})),
+         waitOnceAs, {unknown}, false, 1, false, false},
         {"paycheck refused with its reason", Job::Payment,
          with("paycheck", {{"reply", "error"}, {"statusCode", "EGWPAY0002"}, {"statusMessage", "原因不明のエラーです。"}}),
          waitOnce, {refused("EGWPAY0002", true)}, false, 1, false, false},
@@ -354,6 +420,10 @@ TEST_F(LostReplyTest, UnknownOutcomeIsNeitherBookedNorSentAgainBlindly)
         {"cancel done, refused about another transaction", Job::Refund,
          acted("cancel", json({{"statusCode", "EGWCNL0001"}, {"statusMessage", "x"}, {"transId", kOtherTransId}})),
          nullptr, {unknown}, false, 1, true, true},
+        {"cancel refused, then done, by a statusCode named twice", Job::Refund,
+         acted("cancel", raw(R"({"statusCode":"EGWCNL0001","statusMessage":"取消できません","statusCode":"0",)"
+                             R"("transId":"{sale}","job":"CANCEL"})")),
+         nullptr, {unknown}, false, 1, true, true},
         {"cancel done, its answer followed by 2 MiB of blanks", Job::Refund, with("cancel", {{"padBytes", 2 << 20}}),
          nullptr, {unknown}, false, 1, true, true},
         {"cancel answered with a bare 0", Job::Refund, acted("cancel", json(bare)), nullptr, {}, true, 1, true, true},
@@ -362,7 +432,7 @@ TEST_F(LostReplyTest, UnknownOutcomeIsNeitherBookedNorSentAgainBlindly)
          nullptr, {refused("EGWVLD0011", false)}, false, 1, true, false},
         // Nothing reached the gateway: the cancel may be tried again.
         {"cancel refused at the TLS handshake", Job::Refund, nullptr, nullptr,
-         {{kConnectFailed + QStringLiteral("\nerrcode=60"), true, false}, unknown}, false, 1, true, false, true},
+         {{kConnectFailed + QStringLiteral("\nerrcode=60"), true, false}}, false, 1, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -381,7 +451,7 @@ TEST_F(LostReplyTest, UnknownOutcomeIsNeitherBookedNorSentAgainBlindly)
             ASSERT_TRUE(sim_->Script(c.before));
         }
         if (!c.script.is_null()) {
-            ASSERT_TRUE(sim_->Script(c.script));
+            ASSERT_TRUE(sim_->Script(NamingTheSale(c.script, sale)));
         }
         const qsizetype logStart = folder_->LogMessages().size();
 
@@ -448,7 +518,12 @@ TEST_F(LostReplyTest, UnknownOutcomeIsNeitherBookedNorSentAgainBlindly)
         EXPECT_EQ(logged.contains(QStringLiteral("JSONレスポンスの解析に失敗しました。")), Unreadable(c.script))
             << logged.join('\n').toStdString();
         EXPECT_EQ(logged.contains(QStringLiteral("応答の取引番号が要求した取引と異なります。")),
-                  c.script.is_object() && c.script.contains("json") && c.script["json"].contains("transId"))
+                  c.script.is_object() && c.script.contains("json") && c.script["json"].contains("transId")
+                      && c.script["step"] != "request")
+            << logged.join('\n').toStdString();
+        // A reply cut off at the limit says why in the log.
+        EXPECT_EQ(logged.contains(QStringLiteral("決済サーバの応答が長すぎるため読み込みを中止しました。")),
+                  c.script.is_object() && c.script.value("padBytes", 0) > (1 << 20))
             << logged.join('\n').toStdString();
     }
 }
