@@ -347,6 +347,27 @@ TEST_F(WireTest, ImproperReplyOfTheTerminalStepsIsExplainedWithItsCode)
     }
 }
 
+// A reply that names its status twice says "refused" and "done" at once:
+// the communication test must not report a working gateway on it.
+TEST_F(WireTest, CommunicationTestAnsweredWithAKeyNamedTwiceFails)
+{
+    ASSERT_TRUE(sim_->Script({{"step", "listservice"},
+                              {"reply", "raw"},
+                              {"contentType", "application/json"},
+                              {"body", R"({"statusCode":"ERTM0001","statusMessage":"x","statusCode":"0","services":[]})"}}));
+    QStringList shown;
+    ModalDriver driver(20000);
+    driver.On(QString::fromLatin1(platform::Notice::kObjectName), [&](QWidget* w) {
+        shown << ModalDriver::WindowText(w);
+        ui::AnswerMessageBox(w, true);
+    });
+    ShowDllServiseCheck();
+    ExpectDriverDone(driver);
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.join('\n').contains(kPaymentFailed)) << shown.join('\n').toStdString();
+    EXPECT_TRUE(folder_->LogMessages().contains(QStringLiteral("JSONレスポンスの解析に失敗しました。")));
+}
+
 TEST_F(WireTest, BadRepliesSettleOnlyWhatWasCaptured)
 {
     struct Case {
