@@ -22,9 +22,11 @@ typedef struct PaymentResult {
     int32_t recordId;  /* POS settlement row id; -1 when none */
     int32_t payKind;   /* POS payment-kind code */
     char transId[20];  /* gateway transaction id, ASCII, zero padded: the payment's, or the sale a refund gave
-                        * back. A refund of unknown outcome (its cancel went out, its answer never came) keeps
-                        * amount at PAYMENT_RESULT_NOT_SETTLED and names here the sale it was sent for; a refused
-                        * or unsent one leaves it empty. */
+                        * back. A refund of unknown outcome keeps amount at PAYMENT_RESULT_NOT_SETTLED and names
+                        * here the sale its cancel was sent for: the cancel went out and its answer never came,
+                        * could not be read, named another transaction, or refused it without a reason (no
+                        * statusMessage). A cancel the gateway refused with its reason, or one that never reached
+                        * the gateway, leaves it empty. A payment that was not settled names nothing. */
 } PaymentResult;
 
 #ifdef __cplusplus

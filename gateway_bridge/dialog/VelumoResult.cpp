@@ -5,6 +5,7 @@
 #include "dialogs/ConfirmRetry.h"
 #include "controls/ControlAccess.h"
 #include "gateway/ErrorCodes.h"
+#include "gateway/GatewayReply.h"
 #include "gateway/GatewayTexts.h"
 #include "dialog/Notices.h"
 #include "pos/PayKindMapping.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = GatewayJson;
 
 const QString kNoCoordination = QStringLiteral("no coordination");
 
@@ -81,7 +82,9 @@ void TfrmVelumo::OnGatewayResult(const QString& text)
         Json reply;
         bool parsed = true;
         try {
-            reply = Json::parse(text.toStdString());
+            // The sequence's parser: a reply it could not read (a key named
+            // twice among them) is no result here either.
+            reply = ParseGatewayReply(text);
         } catch (const std::exception&) {
             parsed = false;
         }

@@ -1,5 +1,6 @@
 #include "gateway/RequestManager.h"
 
+#include "gateway/GatewayReply.h"
 #include "gateway/GatewayTexts.h"
 #include "gateway/HttpRequest.h"
 #include "dialog/Velumo.h"
@@ -14,7 +15,7 @@
 #include <QDir>
 #include <QTimer>
 
-#include <nlohmann/json.hpp>
+#include <stdexcept>
 
 namespace {
 
@@ -23,14 +24,6 @@ constexpr int kStepGapMs = 5;
 constexpr int kDefaultConnectTimeout = 10;
 constexpr int kDefaultRequestTimeout = 30;
 constexpr int kMaxTimeout = 300;
-
-// A reply value as text: strings as they are, anything else as JSON.
-QString ValueText(const nlohmann::json& value)
-{
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
-}
 
 int TimeoutSetting(const QString& key, int fallback)
 {
@@ -64,46 +57,51 @@ bool DialogGone()
 }
 
 // What a step's reply says. A refusal is a reply with a status code other
-// than "0"; a reply that is no JSON object, lacks the status code, or says
-// "0" without the members the step goes on with cannot be read. A reply
-// naming another transaction than the one the step asked about says
-// nothing about this one, whatever its status.
+// than "0"; a reply that is no JSON object, names a key twice, lacks the
+// status code, or says "0" without the members the step goes on with cannot
+// be read. A reply naming another transaction than the one the step asked
+// about says nothing about this one, whatever its status.
 enum class Reading { Success, Refusal, Unreadable, Empty, OtherTransaction };
 
 struct StepReply {
     Reading reading = Reading::Empty;
-    nlohmann::json json;
+    GatewayJson json;
     bool capture = false;
     // A refusal that carries its message.
     bool explained = false;
 };
 
 // askedTransId: the transaction the step named (a poll's payment, the
-// cancelled sale); empty for the steps that name none.
-StepReply ReadReply(int step, const QString& reply, const QString& askedTransId)
+// cancelled sale); null for the steps that name none.
+StepReply ReadReply(int step, const QString& reply, const QString* askedTransId)
 {
     StepReply read;
     if (reply.isEmpty())
         return read;
     try {
-        read.json = nlohmann::json::parse(reply.toStdString());
-        if (!askedTransId.isEmpty() && read.json.is_object() && read.json.contains("transId")
-            && ValueText(read.json["transId"]) != askedTransId) {
-            Log(QStringLiteral("応答の取引番号が要求した取引と異なります。"), LogError);
-            read.reading = Reading::OtherTransaction;
-            return read;
+        read.json = ParseGatewayReply(reply);
+        if (askedTransId && read.json.is_object() && read.json.contains("transId")) {
+            const GatewayJson& named = read.json["transId"];
+            if (!named.is_string() || GatewayValueText(named) != *askedTransId) {
+                Log(QStringLiteral("応答の取引番号が要求した取引と異なります。"), LogError);
+                read.reading = Reading::OtherTransaction;
+                return read;
+            }
         }
-        if (ValueText(read.json.at("statusCode")) != QLatin1String("0")) {
+        if (GatewayValueText(read.json.at("statusCode")) != QLatin1String("0")) {
             read.explained = read.json.contains("statusMessage");
             read.reading = Reading::Refusal;
             return read;
         }
-        if (step == StepRequest) {
-            read.json.at("transId");
+        // A payment goes on (and is booked) under the id its replies name:
+        // one the record could not hold as it is would book or later cancel
+        // another transaction, or none.
+        if ((step == StepRequest || step == StepPayCheck) && !IsUsableTransId(read.json.at("transId")))
+            throw std::invalid_argument("no usable transaction id");
+        if (step == StepRequest)
             read.json.at("serviceId");
-        }
         if (step == StepRequest || step == StepPayCheck)
-            read.capture = ValueText(read.json.at("job")) == QLatin1String("CAPTURE");
+            read.capture = GatewayValueText(read.json.at("job")) == QLatin1String("CAPTURE");
         read.reading = Reading::Success;
     } catch (const std::exception&) {
         Log(QStringLiteral("JSONレスポンスの解析に失敗しました。"), LogError);
@@ -294,12 +292,15 @@ void RequestManager::OnStepResponse(const QString& reply)
         Log(reply, LogInfo);
         LastResponse = reply;
     }
+    // A poll and a cancel name their transaction, even should that name be
+    // empty: a reply about any other then still counts for nothing.
     QString askedTransId;
     if (Step == StepPayCheck && frmVelumo)
         askedTransId = frmVelumo->transId;
     else if (Step == StepCancel)
         askedTransId = PayCode;
-    const StepReply read = ReadReply(Step, reply, askedTransId);
+    const bool asksAboutOne = Step == StepPayCheck || Step == StepCancel;
+    const StepReply read = ReadReply(Step, reply, asksAboutOne ? &askedTransId : nullptr);
     const Reading reading = read.reading;
     // A reply about another transaction is never shown as this job's result.
     const QString ownReply = reading == Reading::OtherTransaction ? QString() : reply;
@@ -348,8 +349,8 @@ void RequestManager::OnStepResponse(const QString& reply)
     case StepPayCheck:
         if (reading == Reading::Success) {
             if (Step == StepRequest && frmVelumo) {
-                frmVelumo->transId = ValueText(read.json.at("transId"));
-                frmVelumo->serviceId = ValueText(read.json.at("serviceId"));
+                frmVelumo->transId = GatewayValueText(read.json.at("transId"));
+                frmVelumo->serviceId = GatewayValueText(read.json.at("serviceId"));
             }
             SavedResponse = reply;
             if (read.capture) {
@@ -380,7 +381,14 @@ void RequestManager::OnStepResponse(const QString& reply)
     case StepCancel:
         if (reading == Reading::Empty) {
             NoteUnsentJob();
-            CommunicationErrorNotice();
+            if (jobUnsent_) {
+                // Nothing reached the gateway: the worker has shown its
+                // connection failure, and there is nothing to check there.
+                LastResponse.clear();
+                SavedResponse.clear();
+            } else {
+                CommunicationErrorNotice();
+            }
         } else {
             SavedResponse = ownReply;
             if (reading == Reading::Success)

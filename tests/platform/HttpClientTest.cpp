@@ -11,8 +11,14 @@
 #include <QTemporaryDir>
 
 #include <dirent.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -210,20 +216,130 @@ TEST_F(HttpClientTest, FailureTellsWhetherAnyOfTheRequestWentOut)
     }
 }
 
-// Peak resident memory of this process so far, in bytes.
-long long PeakResidentBytes()
+// A GET run in a forked child: its resident memory's high-water mark starts
+// afresh (at what the child holds when forked), so the growth it shows is
+// the fetch's own and not a peak this process reached before. The child
+// sends the outcome back over a pipe.
+struct IsolatedGet {
+    bool ran = false;            // the child finished and reported
+    HttpResponse response;       // body only while short: the child sends no more than 2 MiB
+    std::uint64_t bodyBytes = 0;
+    long long residentGrowth = 0;   // bytes the child's peak went past its resident size before the fetch
+};
+
+long long ResidentBytesNow()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<long long>(usage.ru_maxrss) * 1024;
+    long pages = 0, resident = 0;
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages >> resident;
+    return static_cast<long long>(resident) * sysconf(_SC_PAGESIZE);
+}
+
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, at, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Reads `size` bytes unless the child stays silent past `deadline`.
+bool ReadAll(int fd, void* data, size_t size, Clock::time_point deadline)
+{
+    char* at = static_cast<char*>(data);
+    while (size > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd wait{fd, POLLIN, 0};
+        if (left <= 0 || ::poll(&wait, 1, int(left)) <= 0)
+            return false;
+        const ssize_t n = ::read(fd, at, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+IsolatedGet GetInAChild(const HttpOptions& options, const std::string& url)
+{
+    struct Header {
+        int error;
+        int requestSent;
+        std::uint64_t bodyBytes;
+        long long residentGrowth;
+        std::uint32_t errorTextBytes;
+        std::uint32_t sentBodyBytes;
+    };
+    constexpr std::uint64_t kMostSent = std::uint64_t(2) << 20;
+    IsolatedGet got;
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return got;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+        return got;
+    }
+    if (child == 0) {
+        ::close(channel[0]);
+        const long long before = ResidentBytesNow();
+        HttpResponse response;
+        {
+            HttpClient client(options);
+            response = client.Get(url);
+        }
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        const std::uint32_t sent = std::uint32_t(std::min<std::uint64_t>(response.body.size(), kMostSent));
+        const Header header{int(response.error), response.requestSent ? 1 : 0, response.body.size(),
+                            static_cast<long long>(usage.ru_maxrss) * 1024 - before,
+                            std::uint32_t(response.errorText.size()), sent};
+        const bool written = WriteAll(channel[1], &header, sizeof header)
+            && WriteAll(channel[1], response.errorText.data(), response.errorText.size())
+            && WriteAll(channel[1], response.body.data(), sent);
+        // None of this process's exit handlers (the simulator's stop, gtest's report) is the child's.
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(channel[1]);
+    const auto deadline = Clock::now() + 90s;
+    Header header{};
+    if (ReadAll(channel[0], &header, sizeof header, deadline)) {
+        got.response.error = HttpError(header.error);
+        got.response.requestSent = header.requestSent != 0;
+        got.bodyBytes = header.bodyBytes;
+        got.residentGrowth = header.residentGrowth;
+        got.response.errorText.resize(header.errorTextBytes);
+        got.response.body.resize(header.sentBodyBytes);
+        got.ran = ReadAll(channel[0], got.response.errorText.data(), header.errorTextBytes, deadline)
+            && ReadAll(channel[0], got.response.body.data(), header.sentBodyBytes, deadline);
+    }
+    ::close(channel[0]);
+    if (!got.ran)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    got.ran = got.ran && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return got;
 }
 
 // However much a gateway sends, no more than the limit is read: a longer
 // reply fails whole, and the transfer ends as soon as the limit is passed,
-// so neither this process nor the gateway's stream gets anywhere near the
+// so neither the client nor the gateway's stream gets anywhere near the
 // reply's size. The gateway's log tells how much of its stream it wrote
-// before the client hung up; the peak memory of this process, that the
-// reply was never held.
+// before the client hung up; the peak memory of a child that ran the GET
+// alone, that the reply was never held.
 TEST_F(HttpClientTest, AReplyPastTheLimitFailsWithoutBeingHeld)
 {
     constexpr std::uint64_t kLimit = 1 << 20;
@@ -250,18 +366,19 @@ TEST_F(HttpClientTest, AReplyPastTheLimitFailsWithoutBeingHeld)
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(sim_->Reset());
         ASSERT_TRUE(sim_->Script({{"step", "activate"}, {"padBytes", c.pad}, {"padChunked", c.chunked}}));
-        const long long peakBefore = PeakResidentBytes();
-        HttpClient client(Trusting());
-        const auto response = client.Get(ActivateUrl());
+        const IsolatedGet got = GetInAChild(Trusting(), ActivateUrl());
+        ASSERT_TRUE(got.ran);
+        const HttpResponse& response = got.response;
         EXPECT_EQ(response.error, c.error) << response.errorText;
         EXPECT_TRUE(response.requestSent);
+        // Holding a reply of 256 MiB would take four times this.
+        EXPECT_LT(got.residentGrowth, 64ll << 20);
         if (c.error == HttpError::None) {
-            EXPECT_EQ(response.body.size(), kLimit);
+            EXPECT_EQ(got.bodyBytes, kLimit);
             EXPECT_EQ(nlohmann::json::parse(response.body)["statusCode"], "0");
             continue;
         }
-        EXPECT_TRUE(response.body.empty());
-        EXPECT_LT(PeakResidentBytes() - peakBefore, 64ll << 20);
+        EXPECT_EQ(got.bodyBytes, 0u);
         // The stream ends (and is logged) once the client has hung up.
         nlohmann::json sent;
         for (int i = 0; i < 100 && sent.is_null(); ++i) {

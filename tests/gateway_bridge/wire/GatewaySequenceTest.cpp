@@ -80,28 +80,45 @@ TEST_F(WireTest, PlainHttpGatewayAddressIsRefusedAndNothingReachesIt)
 {
     struct Case {
         const char* key;     // the address that is plain http
-        int loginFlag;       // 1: the terminal counts as active, the request goes first
-        QString notice;
+        int loginFlag;       // 1: the terminal counts as active, the job step goes first
+        bool refund;
+        QString notice;      // the one notice shown
     };
     const Case cases[] = {
-        {"LoginURL", 0, kConnectFailed + QStringLiteral("\nerrcode=1")},
-        {"SettlementURL", 1, kCommunicationError},
+        {"LoginURL", 0, false, kConnectFailed + QStringLiteral("\nerrcode=1")},
+        {"SettlementURL", 1, false, kCommunicationError},
+        // The cancel never left the till: nothing to check at the gateway,
+        // and the record names no sale.
+        {"SettlementURL", 1, true, kConnectFailed + QStringLiteral("\nerrcode=1")},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.key);
+        SCOPED_TRACE(std::string(c.key) + (c.refund ? " (refund)" : ""));
         QTcpServer listener;
         ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
         Settings({{QLatin1String(c.key), QStringLiteral("http://127.0.0.1:%1").arg(listener.serverPort())}});
         SetLoginFlag(c.loginFlag);
         const qsizetype logStart = folder_->LogMessages().size();
 
-        ModalDriver driver;
-        driver.On(QStringLiteral("frmVelumo"), [](QWidget*) { ScanAndExecute(kScanned); });
-        LeaveNotice(driver, c.notice);
-        const PaymentResult result = Pay(1000);
+        ModalDriver driver(20000);
+        if (c.refund)
+            EnterRefund(driver);
+        else
+            driver.On(QStringLiteral("frmVelumo"), [](QWidget*) { ScanAndExecute(kScanned); });
+        QStringList warnings;
+        driver.On(
+            kRetry,
+            [&](QWidget* w) {
+                warnings << w->findChild<TBlinkLabel*>(QStringLiteral("BlinkLabel1"))->Caption();
+                ui::Click(w, QStringLiteral("plButton1"));
+            },
+            c.notice);
+        const PaymentResult result = c.refund ? Pay(-1000, "880000000000000042") : Pay(1000);
         ExpectDriverDone(driver);
 
-        EXPECT_TRUE(IsInitial(result));
+        EXPECT_TRUE(IsInitial(result)) << TransIdOf(result).toStdString();
+        if (c.refund) {
+            EXPECT_EQ(warnings, QStringList{kNotComplete});
+        }
         EXPECT_TRUE(folder_->LogMessages().mid(logStart).contains(
             QStringLiteral("決済サーバのアドレスがhttpsではありません。")));
         // Not even a connection was made (the kernel would have completed it
@@ -330,6 +347,27 @@ TEST_F(WireTest, ImproperReplyOfTheTerminalStepsIsExplainedWithItsCode)
     }
 }
 
+// A reply that names its status twice says "refused" and "done" at once:
+// the communication test must not report a working gateway on it.
+TEST_F(WireTest, CommunicationTestAnsweredWithAKeyNamedTwiceFails)
+{
+    ASSERT_TRUE(sim_->Script({{"step", "listservice"},
+                              {"reply", "raw"},
+                              {"contentType", "application/json"},
+                              {"body", R"({"statusCode":"ERTM0001","statusMessage":"x","statusCode":"0","services":[]})"}}));
+    QStringList shown;
+    ModalDriver driver(20000);
+    driver.On(QString::fromLatin1(platform::Notice::kObjectName), [&](QWidget* w) {
+        shown << ModalDriver::WindowText(w);
+        ui::AnswerMessageBox(w, true);
+    });
+    ShowDllServiseCheck();
+    ExpectDriverDone(driver);
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.join('\n').contains(kPaymentFailed)) << shown.join('\n').toStdString();
+    EXPECT_TRUE(folder_->LogMessages().contains(QStringLiteral("JSONレスポンスの解析に失敗しました。")));
+}
+
 TEST_F(WireTest, BadRepliesSettleOnlyWhatWasCaptured)
 {
     struct Case {
@@ -365,7 +403,7 @@ TEST_F(WireTest, BadRepliesSettleOnlyWhatWasCaptured)
             ASSERT_TRUE(sim_->Script({{"step", "request"}, {"captureAfter", 3}}));
         }
         ASSERT_TRUE(sim_->Script({{"step", c.step}, {"reply", c.reply}, {"hangMs", 3500}}));
-        ModalDriver driver;
+        ModalDriver driver(20000);
         if (c.refund)
             EnterRefund(driver);
         else
@@ -414,7 +452,7 @@ TEST_F(WireTest, StoppingWhileAStepIsInFlightSendsNothingMoreAndKeepsLogin)
             ASSERT_TRUE(sim_->Script({{"step", "request"}, {"captureAfter", 3}}));
         }
         ASSERT_TRUE(sim_->Script({{"step", c.step}, {"reply", "hang"}, {"hangMs", 3000}}));
-        ModalDriver driver;
+        ModalDriver driver(20000);
         if (c.refund)
             EnterRefund(driver);
         else

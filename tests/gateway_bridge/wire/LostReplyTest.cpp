@@ -36,22 +36,22 @@ size_t Payments(const nlohmann::json& state)
     return state.contains("transactions") ? state["transactions"].size() : 0;
 }
 
-// The faulty reply the script gives is none the sequence can read: no JSON,
-// no object with a status code, or a success without the members its step
-// goes on with.
-bool Unreadable(const nlohmann::json& script)
+// `text` with each "{sale}" replaced by the sale's id, known once the sale
+// is made.
+std::string WithTheSale(std::string text, const std::string& sale)
 {
-    if (script.is_null())
-        return false;
-    const std::string kind = script.value("reply", "ok");
-    if (kind == "html500" || kind == "notjson" || script.contains("omit"))
-        return true;
-    if (kind != "json")
-        return false;
-    const nlohmann::json& body = script["json"];
-    if (!body.is_object() || !body.contains("statusCode"))
-        return true;
-    return body["statusCode"] == "0" && body.size() == 1 && script["step"] != "cancel";
+    const std::string mark = "{sale}";
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + sale.size()))
+        text.replace(at, mark.size(), sale);
+    return text;
+}
+
+// The script with the sale's id in its raw reply body.
+nlohmann::json NamingTheSale(nlohmann::json script, const std::string& sale)
+{
+    if (script.is_object() && script.contains("body"))
+        script["body"] = WithTheSale(script["body"].get<std::string>(), sale);
+    return script;
 }
 
 } // namespace
@@ -239,7 +239,9 @@ TEST_F(LostReplyTest, RefundTheGatewayDidIsBookedWhateverTheLogoutDoes)
 // gateway loses, garbles, holds back or sends in the wrong shape, after it
 // acted or not. Whatever the gateway then holds, nothing is booked that the
 // till did not see done, and nothing that may have reached the gateway is
-// offered again without the warning to check there first.
+// offered again without the warning to check there first. Each row states
+// the record the host gets and the log lines it leaves as they must be, so
+// that a change of the rule shows as a failing row.
 TEST_F(LostReplyTest, UnknownOutcomeIsNeitherBookedNorSentAgainBlindly)
 {
     const QString hint = QStringLiteral("管理画面で決済状況の確認が必要です。");
@@ -253,13 +255,32 @@ TEST_F(LostReplyTest, UnknownOutcomeIsNeitherBookedNorSentAgainBlindly)
     const auto refused = [](const char* code, bool hinted) {
         return Notice{QStringLiteral("【確認コード】\n") + QLatin1String(code), true, hinted};
     };
+    // The record the host gets back.
+    struct Record {
+        int32_t amount;
+        int32_t recordId;
+        const char* transId;   // "{sale}": the id of the sale the refund cancels
+    };
+    // Nothing booked, and nothing named: a payment not taken, or a cancel the
+    // gateway refused or never got.
+    const Record none{PAYMENT_RESULT_NOT_SETTLED, PAYMENT_RESULT_NO_RECORD, ""};
+    // Nothing booked, but the host can tell which sale the cashier must check:
+    // the cancel went out and its end was never seen.
+    const Record saleToCheck{PAYMENT_RESULT_NOT_SETTLED, PAYMENT_RESULT_NO_RECORD, "{sale}"};
+    const Record refunded{-1500, PAYMENT_RESULT_NO_RECORD, "{sale}"};
+    // The log lines the table watches for.
+    const QString unreadable = QStringLiteral("JSONレスポンスの解析に失敗しました。");
+    const QString otherTransaction = QStringLiteral("応答の取引番号が要求した取引と異なります。");
+    const QString tooLong = QStringLiteral("決済サーバの応答が長すぎるため読み込みを中止しました。");
+    const QStringList watched{unreadable, otherTransaction, tooLong};
     struct Case {
         const char* what;
         Job job;
         nlohmann::json script;       // the faulty step, after any of `before`
         nlohmann::json before;
         std::vector<Notice> notices;
-        bool settled;
+        Record record;
+        QStringList logged;          // of the watched lines, those written (the others are not)
         size_t payments;             // held by the gateway afterwards
         bool captured;               // the payment (or the refunded sale) reads as captured
         bool cancelled;
@@ -277,92 +298,137 @@ TEST_F(LostReplyTest, UnknownOutcomeIsNeitherBookedNorSentAgainBlindly)
         return entry;
     };
     const auto json = [](nlohmann::json body) { return nlohmann::json{{"reply", "json"}, {"json", body}}; };
+    const auto raw = [](const char* body) {
+        return nlohmann::json{{"reply", "raw"}, {"body", body}, {"contentType", "application/json"}};
+    };
     const nlohmann::json bare = {{"statusCode", "0"}};
+    // The payment's reply as the gateway sends it, naming `id` as its transaction.
+    const auto captured = [&](nlohmann::json id, const char* job = "CAPTURE") {
+        return json({{"statusCode", "0"}, {"statusMessage", ""}, {"transId", id}, {"serviceId", "14"},
+                     {"amount", 1500}, {"job", job}});
+    };
+    const char* const ownTransId = "880000000000000042";
+    const nlohmann::json waitOnceAs = {{"step", "request"}, {"captureAfter", 1}, {"transId", ownTransId}};
     const Case cases[] = {
         // The request: the gateway may have taken the money.
         {"request dropped after acting", Job::Payment, acted("request", {{"reply", "drop"}}), nullptr, {unknown},
-         false, 1, true, false},
-        {"request held past the time-out", Job::Payment, acted("request", hang), nullptr, {unknown}, false, 1, true,
-         false},
-        {"request dropped, not acted", Job::Payment, with("request", {{"reply", "drop"}}), nullptr, {unknown}, false,
-         0, false, false},
-        {"request answered with HTML", Job::Payment, acted("request", {{"reply", "html500"}}), nullptr, {unknown},
-         false, 1, true, false},
-        {"request answered with text", Job::Payment, acted("request", {{"reply", "notjson"}}), nullptr, {unknown},
-         false, 1, true, false},
-        {"request answered []", Job::Payment, acted("request", json(nlohmann::json::array())), nullptr, {unknown},
-         false, 1, true, false},
-        {"request answered with an error object", Job::Payment, acted("request", json({{"error", "internal"}})),
-         nullptr, {unknown}, false, 1, true, false},
-        {"request answered with a bare 0", Job::Payment, acted("request", json(bare)), nullptr, {unknown}, false, 1,
+         none, {}, 1, true, false},
+        {"request held past the time-out", Job::Payment, acted("request", hang), nullptr, {unknown}, none, {}, 1,
          true, false},
+        {"request dropped, not acted", Job::Payment, with("request", {{"reply", "drop"}}), nullptr, {unknown}, none,
+         {}, 0, false, false},
+        {"request answered with HTML", Job::Payment, acted("request", {{"reply", "html500"}}), nullptr, {unknown},
+         none, {unreadable}, 1, true, false},
+        {"request answered with text", Job::Payment, acted("request", {{"reply", "notjson"}}), nullptr, {unknown},
+         none, {unreadable}, 1, true, false},
+        {"request answered []", Job::Payment, acted("request", json(nlohmann::json::array())), nullptr, {unknown},
+         none, {unreadable}, 1, true, false},
+        {"request answered with an error object", Job::Payment, acted("request", json({{"error", "internal"}})),
+         nullptr, {unknown}, none, {unreadable}, 1, true, false},
+        {"request answered with a bare 0", Job::Payment, acted("request", json(bare)), nullptr, {unknown}, none,
+         {unreadable}, 1, true, false},
         {"request WAIT without serviceId", Job::Payment,
-         with("request", {{"captureAfter", 1}, {"omit", {"serviceId"}}}), nullptr, {unknown}, false, 1, false, false},
+         with("request", {{"captureAfter", 1}, {"omit", {"serviceId"}}}), nullptr, {unknown}, none, {unreadable}, 1,
+         false, false},
         {"request WAIT without job", Job::Payment, with("request", {{"captureAfter", 1}, {"omit", {"job"}}}),
-         nullptr, {unknown}, false, 1, false, false},
+         nullptr, {unknown}, none, {unreadable}, 1, false, false},
         {"request CAPTURE without transId", Job::Payment, with("request", {{"omit", {"transId"}}}), nullptr,
-         {unknown}, false, 1, true, false},
+         {unknown}, none, {unreadable}, 1, true, false},
         {"request CAPTURE followed by 2 MiB of blanks", Job::Payment,
-         with("request", {{"padBytes", 2 << 20}, {"padChunked", true}}), nullptr, {unknown}, false, 1, true, false},
+         with("request", {{"padBytes", 2 << 20}, {"padChunked", true}}), nullptr, {unknown}, none, {tooLong}, 1,
+         true, false},
+        // The gateway took the money, but its reply names no id the record
+        // can hold as it is: booked, it would name another transaction or none.
+        {"request CAPTURE with transId \"\"", Job::Payment, acted("request", captured("")), nullptr, {unknown},
+         none, {unreadable}, 1, true, false},
+        {"request CAPTURE with transId null", Job::Payment, acted("request", captured(nullptr)), nullptr, {unknown},
+         none, {unreadable}, 1, true, false},
+        {"request CAPTURE with a number for transId", Job::Payment,
+         acted("request", captured(880000000000000042LL)), nullptr, {unknown}, none, {unreadable}, 1, true, false},
+        {"request CAPTURE with a transId of 19 characters", Job::Payment,
+         acted("request", captured("8800000000000000421")), nullptr, {unknown}, none, {unreadable}, 1, true, false},
+        {"request CAPTURE with a control character in transId", Job::Payment,
+         acted("request", captured("88000000\a000042")), nullptr, {unknown}, none, {unreadable}, 1, true, false},
+        {"request CAPTURE with a full-width digit in transId", Job::Payment,
+         acted("request", captured("88000000000004\uff12")), nullptr, {unknown}, none, {unreadable}, 1, true, false},
+        {"request CAPTURE with a blank in transId", Job::Payment, acted("request", captured("8800000 00000042")),
+         nullptr, {unknown}, none, {unreadable}, 1, true, false},
+        // Polled under no id, a capture of any would be taken for this one.
+        {"request WAIT with transId \"\", then a paycheck CAPTURE naming an id", Job::Payment,
+         acted("request", captured("", "WAIT")), with("paycheck", captured(kOtherTransId)), {unknown}, none,
+         {unreadable}, 1, true, false},
         {"request refused without a message", Job::Payment, with("request", json({{"statusCode", "EGWCRD0004"}})),
-         nullptr, {unknown}, false, 0, false, false},
+         nullptr, {unknown}, none, {}, 0, false, false},
         {"request refused with its reason", Job::Payment,
          with("request", {{"reply", "error"}, {"statusCode", "EGWCRD0004"}, {"statusMessage", "残高不足"}}), nullptr,
-         {refused("EGWCRD0004", false)}, false, 0, false, false},
+         {refused("EGWCRD0004", false)}, none, {}, 0, false, false},
         // A status poll after "WAIT": the payment the gateway holds may still
         // be taken (or was, by the poll that lost its answer).
         {"paycheck answered with HTML", Job::Payment, acted("paycheck", {{"reply", "html500"}}), waitOnce, {unknown},
-         false, 1, true, false},
+         none, {unreadable}, 1, true, false},
         {"paycheck answered with text", Job::Payment, acted("paycheck", {{"reply", "notjson"}}), waitOnce, {unknown},
-         false, 1, true, false},
-        {"paycheck answered empty", Job::Payment, acted("paycheck", {{"reply", "empty"}}), waitOnce, {unknown}, false,
-         1, true, false},
-        {"paycheck held past the time-out", Job::Payment, acted("paycheck", hang), waitOnce, {unknown}, false, 1,
+         none, {unreadable}, 1, true, false},
+        {"paycheck answered empty", Job::Payment, acted("paycheck", {{"reply", "empty"}}), waitOnce, {unknown}, none,
+         {}, 1, true, false},
+        {"paycheck held past the time-out", Job::Payment, acted("paycheck", hang), waitOnce, {unknown}, none, {}, 1,
          true, false},
-        {"paycheck answered with a bare 0", Job::Payment, acted("paycheck", json(bare)), waitOnce, {unknown}, false,
-         1, true, false},
+        {"paycheck answered with a bare 0", Job::Payment, acted("paycheck", json(bare)), waitOnce, {unknown}, none,
+         {unreadable}, 1, true, false},
         {"paycheck answered []", Job::Payment, acted("paycheck", json(nlohmann::json::array())), waitOnce, {unknown},
-         false, 1, true, false},
+         none, {unreadable}, 1, true, false},
         {"paycheck CAPTURE about another transaction", Job::Payment,
          with("paycheck", json({{"statusCode", "0"}, {"transId", kOtherTransId}, {"serviceId", "14"},
                                 {"job", "CAPTURE"}, {"amount", 1500}})),
-         waitOnce, {unknown}, false, 1, false, false},
+         waitOnce, {unknown}, none, {otherTransaction}, 1, false, false},
+        {"paycheck CAPTURE naming another transId first and this one second", Job::Payment,
+         acted("paycheck", raw(R"({"statusCode":"0","transId":"999999999999999999","serviceId":"14","job":"CAPTURE",)"
+                               R"("transId":"880000000000000042"})")),
+         waitOnceAs, {unknown}, none, {unreadable}, 1, true, false},
+        {"paycheck refused about another transaction", Job::Payment,
+         with("paycheck", json({{"statusCode", "EGWPAY0002"}, {"statusMessage", "原因不明のエラーです。"},
+                                {"transId", kOtherTransId}})),
+         waitOnceAs, {unknown}, none, {otherTransaction}, 1, false, false},
         {"paycheck refused with its reason", Job::Payment,
          with("paycheck", {{"reply", "error"}, {"statusCode", "EGWPAY0002"}, {"statusMessage", "原因不明のエラーです。"}}),
-         waitOnce, {refused("EGWPAY0002", true)}, false, 1, false, false},
+         waitOnce, {refused("EGWPAY0002", true)}, none, {}, 1, false, false},
         {"paycheck refused without a message", Job::Payment, with("paycheck", json({{"statusCode", "EGWPAY0002"}})),
-         waitOnce, {refused("EGWPAY0002", true)}, false, 1, false, false},
+         waitOnce, {refused("EGWPAY0002", true)}, none, {}, 1, false, false},
         // The cancel: the gateway may have given the money back.
-        {"cancel dropped after acting", Job::Refund, acted("cancel", {{"reply", "drop"}}), nullptr, {unknown}, false,
-         1, true, true},
-        {"cancel held past the time-out", Job::Refund, acted("cancel", hang), nullptr, {unknown}, false, 1, true,
-         true},
-        {"cancel answered with HTML", Job::Refund, acted("cancel", {{"reply", "html500"}}), nullptr, {unknown}, false,
-         1, true, true},
-        {"cancel answered with text", Job::Refund, acted("cancel", {{"reply", "notjson"}}), nullptr, {unknown}, false,
-         1, true, true},
+        {"cancel dropped after acting", Job::Refund, acted("cancel", {{"reply", "drop"}}), nullptr, {unknown},
+         saleToCheck, {}, 1, true, true},
+        {"cancel held past the time-out", Job::Refund, acted("cancel", hang), nullptr, {unknown}, saleToCheck, {}, 1,
+         true, true},
+        {"cancel answered with HTML", Job::Refund, acted("cancel", {{"reply", "html500"}}), nullptr, {unknown},
+         saleToCheck, {unreadable}, 1, true, true},
+        {"cancel answered with text", Job::Refund, acted("cancel", {{"reply", "notjson"}}), nullptr, {unknown},
+         saleToCheck, {unreadable}, 1, true, true},
         {"cancel answered {result: ok}", Job::Refund, acted("cancel", json({{"result", "ok"}})), nullptr, {unknown},
-         false, 1, true, true},
+         saleToCheck, {unreadable}, 1, true, true},
         {"cancel refused without a message", Job::Refund, with("cancel", json({{"statusCode", "EGWCNL0099"}})),
-         nullptr, {unknown}, false, 1, true, false},
+         nullptr, {unknown}, saleToCheck, {}, 1, true, false},
         {"cancel done, answered about another transaction", Job::Refund,
          acted("cancel", json({{"statusCode", "0"}, {"transId", kOtherTransId}, {"job", "CANCEL"}})), nullptr,
-         {unknown}, false, 1, true, true},
+         {unknown}, saleToCheck, {otherTransaction}, 1, true, true},
         {"cancel not done, answered about another transaction", Job::Refund,
          with("cancel", json({{"statusCode", "0"}, {"transId", kOtherTransId}, {"job", "CANCEL"}})), nullptr,
-         {unknown}, false, 1, true, false},
+         {unknown}, saleToCheck, {otherTransaction}, 1, true, false},
         {"cancel done, refused about another transaction", Job::Refund,
          acted("cancel", json({{"statusCode", "EGWCNL0001"}, {"statusMessage", "x"}, {"transId", kOtherTransId}})),
-         nullptr, {unknown}, false, 1, true, true},
+         nullptr, {unknown}, saleToCheck, {otherTransaction}, 1, true, true},
+        {"cancel refused, then done, by a statusCode named twice", Job::Refund,
+         acted("cancel", raw(R"({"statusCode":"EGWCNL0001","statusMessage":"取消できません","statusCode":"0",)"
+                             R"("transId":"{sale}","job":"CANCEL"})")),
+         nullptr, {unknown}, saleToCheck, {unreadable}, 1, true, true},
         {"cancel done, its answer followed by 2 MiB of blanks", Job::Refund, with("cancel", {{"padBytes", 2 << 20}}),
-         nullptr, {unknown}, false, 1, true, true},
-        {"cancel answered with a bare 0", Job::Refund, acted("cancel", json(bare)), nullptr, {}, true, 1, true, true},
+         nullptr, {unknown}, saleToCheck, {tooLong}, 1, true, true},
+        {"cancel answered with a bare 0", Job::Refund, acted("cancel", json(bare)), nullptr, {}, refunded, {}, 1,
+         true, true},
         {"cancel refused with its reason", Job::Refund,
          with("cancel", {{"reply", "error"}, {"statusCode", "EGWVLD0011"}, {"statusMessage", "パスワード誤り"}}),
-         nullptr, {refused("EGWVLD0011", false)}, false, 1, true, false},
+         nullptr, {refused("EGWVLD0011", false)}, none, {}, 1, true, false},
         // Nothing reached the gateway: the cancel may be tried again.
         {"cancel refused at the TLS handshake", Job::Refund, nullptr, nullptr,
-         {{kConnectFailed + QStringLiteral("\nerrcode=60"), true, false}, unknown}, false, 1, true, false, true},
+         {{kConnectFailed + QStringLiteral("\nerrcode=60"), true, false}}, none, {}, 1, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -381,7 +447,7 @@ TEST_F(LostReplyTest, UnknownOutcomeIsNeitherBookedNorSentAgainBlindly)
             ASSERT_TRUE(sim_->Script(c.before));
         }
         if (!c.script.is_null()) {
-            ASSERT_TRUE(sim_->Script(c.script));
+            ASSERT_TRUE(sim_->Script(NamingTheSale(c.script, sale)));
         }
         const qsizetype logStart = folder_->LogMessages().size();
 
@@ -416,14 +482,11 @@ TEST_F(LostReplyTest, UnknownOutcomeIsNeitherBookedNorSentAgainBlindly)
             EXPECT_EQ(shown[i].retry, c.notices[i].retry);
             EXPECT_EQ(shown[i].warning.toStdString(), (c.notices[i].hint ? hint : notComplete).toStdString());
         }
-        if (c.settled) {
-            EXPECT_EQ(result.amount, c.job == Job::Refund ? -1500 : 1500);
-        } else {
-            // A refund whose cancel went out and whose end the till never saw
-            // names its sale; one refused or never sent names nothing.
-            const bool unknownRefund = c.job == Job::Refund && !c.untrusted
-                && std::any_of(c.notices.begin(), c.notices.end(), [](const Notice& n) { return n.hint; });
-            EXPECT_TRUE(IsUnsettled(result, unknownRefund ? sale : "")) << TransIdOf(result).toStdString();
+        EXPECT_EQ(result.amount, c.record.amount);
+        EXPECT_EQ(result.recordId, c.record.recordId);
+        EXPECT_EQ(TransIdOf(result).toStdString(), WithTheSale(c.record.transId, sale));
+        if (c.record.amount == PAYMENT_RESULT_NOT_SETTLED) {
+            EXPECT_EQ(result.payKind, 0);
         }
 
         const nlohmann::json state = sim_->State();
@@ -443,12 +506,12 @@ TEST_F(LostReplyTest, UnknownOutcomeIsNeitherBookedNorSentAgainBlindly)
             EXPECT_EQ(sent.front(), "activate") << ::testing::PrintToString(sent);
             EXPECT_EQ(sent.back(), "deactivate") << ::testing::PrintToString(sent);
         }
-        // A reply the sequence could not read is logged as such.
+        // A reply the sequence could not read, or that named another
+        // transaction, or that ran past the limit, says so in the log.
         const QStringList logged = folder_->LogMessages().mid(logStart);
-        EXPECT_EQ(logged.contains(QStringLiteral("JSONレスポンスの解析に失敗しました。")), Unreadable(c.script))
-            << logged.join('\n').toStdString();
-        EXPECT_EQ(logged.contains(QStringLiteral("応答の取引番号が要求した取引と異なります。")),
-                  c.script.is_object() && c.script.contains("json") && c.script["json"].contains("transId"))
-            << logged.join('\n').toStdString();
+        for (const QString& line : watched) {
+            EXPECT_EQ(logged.contains(line), c.logged.contains(line))
+                << line.toStdString() << "\nlogged:\n" << logged.join('\n').toStdString();
+        }
     }
 }
