@@ -27,6 +27,24 @@ QString UnmatchedRefundsNotice(const std::vector<JournalEntry>& unmatched, int u
 // The popup after a refund whose outcome the library could not learn.
 inline const QString kRefundUnknownMessage =
     QStringLiteral("返金の結果を確認できませんでした。管理画面で返金されたか確認してください。");
-// Asked before a refund of a row so marked.
+// Asked before a refund of a row so marked, with the answers the management
+// screen can give: refunded there (recorded as a refund, nothing sent), not
+// refunded (refund as usual), or back (nothing; the default and Esc).
 inline const QString kRefundUnknownQuestion =
-    QStringLiteral("この決済は返金済みの可能性があります。\n管理画面で返金されていないことを確認しましたか？");
+    QStringLiteral("この決済は返金済みの可能性があります。管理画面で返金の状況を確認してください。");
+inline const QString kRefundUnknownDoneAnswer = QStringLiteral("返金済み");
+inline const QString kRefundUnknownRefundAnswer = QStringLiteral("返金する");
+inline const QString kRefundUnknownBackAnswer = QStringLiteral("戻る");
+// The remarks of a row recorded as refunded on the management screen's word,
+// before the time in the pattern "yyyy/mm/dd hh:nn:ss", as "返金日：" is before
+// a refund's; and the popup then.
+inline const QString kRefundConfirmedRemarks = QStringLiteral("管理画面で返金確認：");
+inline const QString kRefundConfirmedMessage = QStringLiteral("返金済みとして記録しました");
+// The popup when a refund of a so marked row is not settled: the gateway
+// refuses a second refund of money it gave back with the first.
+inline const QString kMarkedRefundFailedMessage =
+    QStringLiteral("返金できませんでした。既に返金されている可能性があります。管理画面で確認してください。");
+
+// The popup when "返金" finds the row refunded meanwhile (by another menu on
+// the same program folder): it is not refunded again.
+inline const QString kRefundedMeanwhileMessage = QStringLiteral("この決済は既に返金されています。");

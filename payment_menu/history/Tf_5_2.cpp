@@ -13,7 +13,7 @@
 #include "style/EnterPresses.h"
 #include "style/PopupMessage.h"
 #include "style/ScreenStyle.h"
-#include "style/YesNoQuestion.h"
+#include "style/ChoiceQuestion.h"
 
 #include "platform/DateFormat.h"
 #include "platform/Notice.h"
@@ -59,6 +59,27 @@ QString LoadFailureText(LibraryCallStatus status)
 {
     return status == LibraryCallStatus::NotLoaded ? kLibraryNotLoadedMessage : kEntryPointMissingMessage;
 }
+
+// What the journal says of a paid row beyond its status.
+HistoryRows::JournalMark JournalMarkOf(Td_settlement* store, const StoredSettlement& stored)
+{
+    if (stored.row.status != ssPaid)
+        return HistoryRows::JournalMark::None;
+    if (store->IsRefundPending(stored))
+        return HistoryRows::JournalMark::RefundWaiting;
+    if (store->IsRefundUnknown(stored))
+        return HistoryRows::JournalMark::RefundUnknown;
+    return HistoryRows::JournalMark::None;
+}
+
+// A remark: its label, then the time now.
+QString RemarksNow(const QString& label)
+{
+    return label + platform::FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss"), platform::Now());
+}
+
+// The answers to the question about a marked row, in the order of its buttons.
+enum RefundUnknownAnswer { kAnswerDone, kAnswerRefund, kAnswerBack };
 
 } // namespace
 
@@ -197,14 +218,7 @@ void Tf_5_2::Button1Click()
 
 void Tf_5_2::AddHistoryRow(const StoredSettlement& stored)
 {
-    HistoryRows::JournalMark mark = HistoryRows::JournalMark::None;
-    if (stored.row.status == ssPaid) {
-        Td_settlement* store = program_.d_settlement;
-        if (store->IsRefundPending(stored))
-            mark = HistoryRows::JournalMark::RefundWaiting;
-        else if (store->IsRefundUnknown(stored))
-            mark = HistoryRows::JournalMark::RefundUnknown;
-    }
+    const HistoryRows::JournalMark mark = JournalMarkOf(program_.d_settlement, stored);
     HistoryRows::AddRow(ListBox1, HistoryRows::CellTexts(stored, mark), stored.seqNo, rowShading_);
     rowShading_ = !rowShading_;
 }
@@ -242,47 +256,115 @@ void Tf_5_2::ListBox1ItemClick(QListWidgetItem* item)
         Button3->setEnabled(IsRefundable(*stored));
 }
 
+std::optional<Tf_5_2::RowNow> Tf_5_2::LookAtRowNow(std::int64_t seqNo, StoredSettlement& stored)
+{
+    Td_settlement* store = program_.d_settlement;
+    // The journals before the row: a menu writing a journalled refund into
+    // the history changes the row before it drops the line, so the refund is
+    // seen in the one or the other.
+    store->ReadJournalAgain();
+    std::optional<StoredSettlement> found;
+    try {
+        found = store->SelectSettlement(seqNo);
+    } catch (const std::exception& e) {
+        ShowDatabaseError(e);
+        return std::nullopt;
+    }
+    ShowRowAsItIs(seqNo, found);
+    if (!found)
+        return RowNow::Gone;
+    stored = *found;
+    if (stored.row.status == ssRefunded || (stored.row.status == ssPaid && store->IsRefundPending(stored)))
+        return RowNow::Refunded;
+    if (!IsRefundable(stored))
+        return RowNow::NotRefundable;
+    return store->IsRefundUnknown(stored) ? RowNow::Marked : RowNow::Refundable;
+}
+
+void Tf_5_2::ShowRowAsItIs(std::int64_t seqNo, const std::optional<StoredSettlement>& stored)
+{
+    const QList<QListWidgetItem*> chosen = ListBox1->selectedItems();
+    const QListWidgetItem* listed = chosen.isEmpty() ? nullptr : chosen.first();
+    if (listed && stored && HistoryRows::SeqNo(listed) == seqNo
+        && listed->data(HistoryRows::CellTextsRole).toStringList()
+            == HistoryRows::CellTexts(*stored, JournalMarkOf(program_.d_settlement, *stored)))
+        return;
+    const bool onRefund = Button3->hasFocus();
+    Button1Click();
+    // The row stays chosen and the keyboard where it was.
+    for (int i = 0; i < ListBox1->count(); ++i) {
+        if (HistoryRows::SeqNo(ListBox1->item(i)) == seqNo) {
+            ListBox1->setCurrentRow(i);
+            break;
+        }
+    }
+    if (onRefund && Button3->isEnabled())
+        Button3->setFocus(Qt::OtherFocusReason);
+    else if (onRefund)
+        ListBox1->setFocus(Qt::OtherFocusReason);
+}
+
 void Tf_5_2::Button3Click()
 {
     const QList<QListWidgetItem*> chosen = ListBox1->selectedItems();
     if (chosen.isEmpty())
         return;
-    std::optional<StoredSettlement> stored;
-    try {
-        stored = program_.d_settlement->SelectSettlement(HistoryRows::SeqNo(chosen.first()));
-    } catch (const std::exception& e) {
-        ShowDatabaseError(e);
+    const std::int64_t seqNo = HistoryRows::SeqNo(chosen.first());
+    // The list shows the journals as they were when it was filled; another
+    // menu on the same program folder may have refunded or marked the row
+    // since. What they hold now decides.
+    StoredSettlement stored;
+    std::optional<RowNow> now = LookAtRowNow(seqNo, stored);
+    if (!now)
+        return;
+    bool confirmedAtTheGateway = false;
+    if (*now == RowNow::Marked) {
+        // The gateway may have given this money back already: the cashier
+        // looks at its management screen first.
+        const int answer = AskChoice(this, kRefundUnknownQuestion,
+            {kRefundUnknownDoneAnswer, kRefundUnknownRefundAnswer, kRefundUnknownBackAnswer}, kAnswerBack);
+        if (answer == kAnswerBack || !isVisible())
+            return;
+        confirmedAtTheGateway = answer == kAnswerDone;
+        // Another menu may have acted while the question was open.
+        now = LookAtRowNow(seqNo, stored);
+        if (!now)
+            return;
+    }
+    if (*now == RowNow::Refunded) {
+        ListBox1->setFocus(Qt::OtherFocusReason);
+        ShowPopupMessage(kRefundedMeanwhileMessage);
         return;
     }
     // The same rule that enabled the button: nothing else may reach a library.
-    if (!stored || !IsRefundable(*stored)) {
+    if (*now != RowNow::Marked && *now != RowNow::Refundable) {
         Button3->setEnabled(false);
         return;
     }
-    // The gateway may have given this money back already; a second refund
-    // only once the cashier has looked there.
-    if (program_.d_settlement->IsRefundUnknown(*stored) && !AskYesNo(this, kRefundUnknownQuestion))
-        return;
 
-    bool refunded = false;
-    if (stored->row.type == stWeChatPay)
-        refunded = RefundByQuenwick(*stored);
-    else if (stored->row.type == stAlipay)
-        refunded = RefundByVelumo(*stored);
-    if (refunded) {
+    bool changed = false;
+    if (confirmedAtTheGateway) {
+        RecordConfirmedRefund(stored);
+        changed = true;
+    } else if (stored.row.type == stWeChatPay) {
+        changed = RefundByQuenwick(stored, *now == RowNow::Marked);
+    } else if (stored.row.type == stAlipay) {
+        changed = RefundByVelumo(stored, *now == RowNow::Marked);
+    }
+    if (changed) {
         Button3->setEnabled(false);
         Button1Click();
     }
 }
 
-bool Tf_5_2::RefundByQuenwick(const StoredSettlement& stored)
+bool Tf_5_2::RefundByQuenwick(const StoredSettlement& stored, bool marked)
 {
     const QuenwickCall call = CallQuenwick(program_.ProgramFolder(), *RefundAmount(stored.row.yen), QByteArray(""),
         trainingMode);
-    return FinishRefund(stored, call.status, call.result.amount);
+    return FinishRefund(stored, call.status, call.result.amount, marked);
 }
 
-bool Tf_5_2::RefundByVelumo(const StoredSettlement& stored)
+bool Tf_5_2::RefundByVelumo(const StoredSettlement& stored, bool marked)
 {
     const VelumoCall call = CallVelumo(program_.ProgramFolder(), *RefundAmount(stored.row.yen), QByteArray(""),
         platform::Text::ToCp932(stored.row.tracking), trainingMode);
@@ -295,33 +377,46 @@ bool Tf_5_2::RefundByVelumo(const StoredSettlement& stored)
         RecordUnknownRefund(stored, transId);
         return true;
     }
-    return FinishRefund(stored, call.status, call.result.amount);
+    return FinishRefund(stored, call.status, call.result.amount, marked);
 }
 
-bool Tf_5_2::FinishRefund(const StoredSettlement& stored, LibraryCallStatus status, std::int32_t settledAmount)
+bool Tf_5_2::FinishRefund(
+    const StoredSettlement& stored, LibraryCallStatus status, std::int32_t settledAmount, bool marked)
 {
     if (status != LibraryCallStatus::Called) {
         ShowPopupMessage(LoadFailureText(status));
         return false;
     }
     if (settledAmount == PAYMENT_RESULT_NOT_SETTLED) {
-        ShowPopupMessage(QStringLiteral("処理失敗orキャンセル"));
+        // A marked row's refund is refused when the first one gave the money
+        // back: the cashier is sent to the management screen, the mark stays.
+        ShowPopupMessage(marked ? kMarkedRefundFailedMessage : QStringLiteral("処理失敗orキャンセル"));
         return false;
     }
-    RecordSettledRefund(stored, settledAmount);
+    const qint64 refunded = settledAmount < 0 ? -qint64(settledAmount) : qint64(settledAmount);
+    RecordSettledRefund(stored, refunded, RemarksNow(QStringLiteral("返金日：")), QStringLiteral("返金処理が完了しました"));
     return true;
 }
 
-void Tf_5_2::RecordSettledRefund(const StoredSettlement& stored, std::int32_t settledAmount)
+void Tf_5_2::RecordConfirmedRefund(const StoredSettlement& stored)
+{
+    // Nothing goes to the gateway: the refund it made is recorded as any
+    // refund is, so that the row is never offered again.
+    RecordSettledRefund(
+        stored, -qint64(*RefundAmount(stored.row.yen)), RemarksNow(kRefundConfirmedRemarks), kRefundConfirmedMessage);
+}
+
+void Tf_5_2::RecordSettledRefund(
+    const StoredSettlement& stored, std::int64_t refundedYen, const QString& remarks, const QString& doneText)
 {
     // "返金" is disabled from here on and could not take the focus back when
     // the popup closes: the list does, so the keyboard carries on there.
     ListBox1->setFocus(Qt::OtherFocusReason);
-    const QString remarks =
-        QStringLiteral("返金日：") + platform::FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss"), platform::Now());
     Td_settlement* store = program_.d_settlement;
     if (store->UpdateSettlementStatus(stored.seqNo, ssRefunded, remarks) == 0) {
-        ShowPopupMessage(WithReceiptNote(QStringLiteral("返金処理が完了しました"), store->ReceiptFailed()));
+        // Its refund is written: a mark of an unknown one has done its work.
+        store->DropRefundUnknownMarks(stored);
+        ShowPopupMessage(WithReceiptNote(doneText, store->ReceiptFailed()));
         return;
     }
 
@@ -335,8 +430,7 @@ void Tf_5_2::RecordSettledRefund(const StoredSettlement& stored, std::int32_t se
     if (place == JournalPlace::Nowhere)
         qWarning("settled refund of row %lld kept nowhere: it is offered again after a restart",
             static_cast<long long>(stored.seqNo));
-    const qint64 refunded = settledAmount < 0 ? -qint64(settledAmount) : qint64(settledAmount);
-    platform::Notice::Show(this, UnrecordedRefundNotice(place, stored, refunded));
+    platform::Notice::Show(this, UnrecordedRefundNotice(place, stored, refundedYen));
     SettlementRow refund = stored.row;
     refund.status = ssRefunded;
     refund.remarks = remarks;
@@ -347,7 +441,7 @@ void Tf_5_2::RecordSettledRefund(const StoredSettlement& stored, std::int32_t se
         qWarning("refund receipt not printed: %s", e.what());
         receiptFailed = true;
     }
-    ShowPopupMessage(WithReceiptNote(QStringLiteral("返金処理が完了しました"), receiptFailed));
+    ShowPopupMessage(WithReceiptNote(doneText, receiptFailed));
 }
 
 void Tf_5_2::RecordUnknownRefund(const StoredSettlement& stored, const QString& transId)
@@ -357,8 +451,7 @@ void Tf_5_2::RecordUnknownRefund(const StoredSettlement& stored, const QString& 
             static_cast<long long>(stored.seqNo), qPrintable(transId), qPrintable(stored.row.tracking));
     // The row is listed anew with "返金" off; the keyboard carries on in the list.
     ListBox1->setFocus(Qt::OtherFocusReason);
-    const QString triedAt =
-        QStringLiteral("返金日：") + platform::FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss"), platform::Now());
+    const QString triedAt = RemarksNow(QStringLiteral("返金日："));
     if (!program_.d_settlement->IsRefundUnknown(stored)
         && program_.d_settlement->MarkRefundUnknown(stored, triedAt) == JournalPlace::Nowhere)
         qWarning("refund of row %lld of unknown outcome marked for this run only", static_cast<long long>(stored.seqNo));

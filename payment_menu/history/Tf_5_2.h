@@ -53,14 +53,37 @@ private:
     void ListBox1ItemClick(QListWidgetItem* item);
 
     void AddHistoryRow(const StoredSettlement& stored);
+
+    // What the journals and the history hold of a row when a refund of it is
+    // decided.
+    enum class RowNow {
+        Gone,          // not in the history (any more)
+        NotRefundable, // a kind or amount no refund takes
+        Refunded,      // refunded, or a settled refund of it waits in the journal
+        Marked,        // paid, with a refund of unknown outcome
+        Refundable,    // paid
+    };
+    // Reads the journals again (under their locks), then the row into
+    // `stored`, and lists the row anew when the list shows it otherwise.
+    // Empty when the history could not be read (the cashier is told).
+    std::optional<RowNow> LookAtRowNow(std::int64_t seqNo, StoredSettlement& stored);
+    void ShowRowAsItIs(std::int64_t seqNo, const std::optional<StoredSettlement>& stored);
+
     // Each returns true when the row changed and is to be listed anew:
-    // refunded, or marked as a refund of unknown outcome.
-    bool RefundByQuenwick(const StoredSettlement& stored);
-    bool RefundByVelumo(const StoredSettlement& stored);
+    // refunded, or marked as a refund of unknown outcome. marked: the row
+    // was so marked when the refund was decided.
+    bool RefundByQuenwick(const StoredSettlement& stored, bool marked);
+    bool RefundByVelumo(const StoredSettlement& stored, bool marked);
     // The outcome of either library's refund call: its popup, and the row
     // marked refunded when the library settled.
-    bool FinishRefund(const StoredSettlement& stored, LibraryCallStatus status, std::int32_t settledAmount);
-    void RecordSettledRefund(const StoredSettlement& stored, std::int32_t settledAmount);
+    bool FinishRefund(const StoredSettlement& stored, LibraryCallStatus status, std::int32_t settledAmount, bool marked);
+    // A refund the customer has had: the row refunded with `remarks` (or,
+    // when it cannot be written, the journal keeps it), its receipt, and
+    // `doneText` in the popup.
+    void RecordSettledRefund(
+        const StoredSettlement& stored, std::int64_t refundedYen, const QString& remarks, const QString& doneText);
+    // The management screen shows the refund of a marked row done.
+    void RecordConfirmedRefund(const StoredSettlement& stored);
     void RecordUnknownRefund(const StoredSettlement& stored, const QString& transId);
     void ShowDatabaseError(const std::exception& error);
 

@@ -24,6 +24,17 @@ QString HomeFolder()
     return user && user->pw_dir ? QFile::decodeName(user->pw_dir) : QString();
 }
 
+journal_file::Content ReadJournalFile(const QString& path, bool underLock)
+{
+    journal_file::Content content;
+    // An edit that changes nothing: the file is read under the lock and left
+    // as it is. A folder that is not there holds no journal and no lock.
+    if (underLock && QFileInfo(QFileInfo(path).absolutePath()).isDir()
+        && journal_file::Modify(path, false, [](QList<QByteArray>&) { return false; }, &content))
+        return content;
+    return journal_file::Read(path);
+}
+
 } // namespace
 
 SettlementJournal::SettlementJournal(QString programFolderFile, QString stateFolderFile)
@@ -50,11 +61,11 @@ QString SettlementJournal::StateFolderFile(const QString& programFolder)
         + QStringLiteral(".refunds"));
 }
 
-void SettlementJournal::Load()
+void SettlementJournal::Load(bool underLocks)
 {
     for (File& file : files_) {
         const journal_file::Content content =
-            file.path.isEmpty() ? journal_file::Content{} : journal_file::Read(file.path);
+            file.path.isEmpty() ? journal_file::Content{} : ReadJournalFile(file.path, underLocks);
         if (content.state == journal_file::Content::State::Refused)
             qWarning("settlement journal %s not read: %s", qPrintable(file.path), qPrintable(content.why));
         Adopt(file, content.lines);

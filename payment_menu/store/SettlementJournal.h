@@ -48,8 +48,11 @@ public:
         QByteArray line; // as its file holds it
     };
 
-    // Reads both files anew; entries held in memory only stay.
-    void Load();
+    // Reads both files anew; entries held in memory only stay. underLocks:
+    // each file is read under its lock, so that a change another menu is
+    // making at this moment is waited for instead of missed (a decision on a
+    // row reads so); a lock not had leaves the file read as it stands.
+    void Load(bool underLocks = false);
     const std::vector<Held>& Entries() const { return entries_; }
     // The refund entries (settled or unknown) that name row seqNo: looked up
     // for every row the history lists, so not by going through them all.

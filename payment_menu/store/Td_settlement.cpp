@@ -270,6 +270,23 @@ bool Td_settlement::IsRefundUnknown(const StoredSettlement& stored)
     return HasEntryFor(JournalEntry::Kind::UnknownRefund, stored);
 }
 
+void Td_settlement::DropRefundUnknownMarks(const StoredSettlement& stored)
+{
+    SettlementJournal& journal = Journal();
+    std::vector<SettlementJournal::Held> marks;
+    for (const SettlementJournal::Held& held : journal.Entries())
+        if (held.entry.kind == JournalEntry::Kind::UnknownRefund && NamesRow(held.entry, stored))
+            marks.push_back(held);
+    // A mark that stays (its file not rewritten) is dropped at the next
+    // opening of the history, as its row reads refunded by then.
+    journal.Remove(marks);
+}
+
+void Td_settlement::ReadJournalAgain()
+{
+    Journal().Load(true);
+}
+
 Td_settlement::JournalReport Td_settlement::ApplyJournal()
 {
     JournalReport report;

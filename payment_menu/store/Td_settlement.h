@@ -68,6 +68,13 @@ public:
     // history file is not touched. triedAt: "返金日：" and when it was tried.
     JournalPlace MarkRefundUnknown(const StoredSettlement& stored, const QString& triedAt);
     bool IsRefundUnknown(const StoredSettlement& stored);
+    // Drops the row's marks once its refund is written to the row: the row
+    // reads refunded by itself from then on.
+    void DropRefundUnknownMarks(const StoredSettlement& stored);
+
+    // Reads the journal's files again, each under its lock: what another menu
+    // journalled since decides a refund, not what the files held earlier.
+    void ReadJournalAgain();
 
     struct JournalReport {
         // Refunds whose row is not in the history (any more): they stay in the

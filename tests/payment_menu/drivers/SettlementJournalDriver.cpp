@@ -11,8 +11,20 @@
 //       together)
 //   settlement_journal_driver <folder> apply-until <file>
 //       does so again and again until <file> exists
-// Exit status 2 for a wrong command line.
+//   settlement_journal_driver <folder> refund <seq_no>
+//       journals a settled refund of the row, as a menu does whose history
+//       row could not be written
+//   settlement_journal_driver <folder> mark <seq_no>
+//       journals the row's refund as one of unknown outcome
+//   settlement_journal_driver <folder> refund-slowly <seq_no> <ms>
+//       journals the settled refund while holding the journal's lock <ms>
+//       longer: says "locked" once it holds it
+// Exit status 1 when the row is not in the history or the journal could not
+// be written; 2 for a wrong command line.
+#include "store/JournalFile.h"
 #include "store/Td_settlement.h"
+
+#include "platform/DateFormat.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -30,6 +42,11 @@ SettlementRow Payment(const QString& tag, int n)
     row.yen = QString::number(100 + n);
     row.staff = tag + u'-' + QString::number(n);
     return row;
+}
+
+QString RefundedNow()
+{
+    return QStringLiteral("返金日：") + platform::FormatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss"), platform::Now());
 }
 
 } // namespace
@@ -64,6 +81,27 @@ int main(int argc, char** argv)
             store.ApplyJournal();
         while (!QFile::exists(args[3]));
         return 0;
+    }
+    if ((command == QLatin1String("refund") || command == QLatin1String("mark")) && args.size() == 4) {
+        const std::optional<StoredSettlement> stored = store.SelectSettlement(args[3].toLongLong());
+        if (!stored)
+            return 1;
+        const JournalPlace place = command == QLatin1String("refund") ? store.JournalRefund(*stored, RefundedNow())
+                                                                      : store.MarkRefundUnknown(*stored, RefundedNow());
+        return place == JournalPlace::ProgramFolder ? 0 : 1;
+    }
+    if (command == QLatin1String("refund-slowly") && args.size() == 5) {
+        const std::optional<StoredSettlement> stored = store.SelectSettlement(args[3].toLongLong());
+        if (!stored)
+            return 1;
+        const bool written = journal_file::Modify(store.JournalPaths()[0], false, [&](QList<QByteArray>& lines) {
+            std::printf("locked\n");
+            std::fflush(stdout);
+            QThread::msleep(args[4].toULong());
+            lines.push_back(JournalLine(JournalEntry::Refund(*stored, RefundedNow())));
+            return true;
+        });
+        return written ? 0 : 1;
     }
     return 2;
 }

@@ -717,7 +717,8 @@ TEST_F(HistoryRefundTest, TrainingFlagReachesBothLibraries)
 }
 
 // "返金" looks at the row again when pressed: a row refunded elsewhere since
-// it was chosen (another program on the same file) reaches no library.
+// it was chosen (another program on the same file) reaches no library; the
+// cashier is told and the list shows the row refunded.
 TEST_F(HistoryRefundTest, RefundLooksAtTheRowAgainWhenPressed)
 {
     InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
@@ -734,7 +735,9 @@ TEST_F(HistoryRefundTest, RefundLooksAtTheRowAgainWhenPressed)
     QTest::mouseClick(RefundButton(), Qt::LeftButton);
     EXPECT_TRUE(QuenwickCalls().isEmpty());
     EXPECT_FALSE(RefundButton()->isEnabled());
-    EXPECT_FALSE(HistoryPopupShown());
+    EXPECT_TRUE(HistoryPopupShown());
+    EXPECT_EQ(HistoryPopupText(), QStringLiteral("この決済は既に返金されています。"));
+    EXPECT_EQ(CellTexts(0)[2], QStringLiteral("返金完了"));
     EXPECT_TRUE(ReceiptFiles().isEmpty());
 }
 
