@@ -225,6 +225,9 @@ TEST_F(SharedJournalTest, MenuKilledWhileWritingTheJournalLeavesNoTemporaryFile)
         QProcessEnvironment probed = QProcessEnvironment::systemEnvironment();
         probed.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FILE_CALL_PROBE));
         probed.insert(QStringLiteral("FILE_CALL_PROBE_KILL_AT"), QString::fromLatin1(c.killedAt));
+        // A program built with AddressSanitizer wants its run-time first.
+        probed.insert(QStringLiteral("ASAN_OPTIONS"),
+            qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
         const auto killed = StartOtherMenu({QStringLiteral("add"), QStringLiteral("lost"), QStringLiteral("1")}, {}, probed);
         ASSERT_TRUE(killed->waitForFinished(60000));
         ASSERT_EQ(killed->exitStatus(), QProcess::CrashExit) << killed->readAll().toStdString();
