@@ -1,5 +1,7 @@
 #include "platform/IniDocument.h"
 
+#include "platform/BoundedRead.h"
+
 #include "platform/IniLines.h"
 #include "platform/Utf16View.h"
 
@@ -64,9 +66,11 @@ bool IniDocument::Load(const QString& path, Layout layout, IniDocument& document
     }
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const Text::DecodedText decoded = Text::DecodeFileText(file.readAll());
-    if (file.error() != QFileDevice::NoError)
+    // A file beyond the bound is unreadable: defaults, and never rewritten.
+    const std::optional<QByteArray> bytes = ReadAllBounded(file);
+    if (!bytes)
         return false;
+    const Text::DecodedText decoded = Text::DecodeFileText(*bytes);
     document = Parse(decoded.text, layout);
     document.encoding = decoded.encoding;
     return true;

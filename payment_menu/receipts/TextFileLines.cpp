@@ -1,5 +1,6 @@
 #include "receipts/TextFileLines.h"
 
+#include "platform/BoundedRead.h"
 #include "platform/Text.h"
 
 #include <QFile>
@@ -33,5 +34,8 @@ QStringList LoadTextLines(const QString& path)
         return {};
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " + path.toStdString() + ": " + file.errorString().toStdString());
-    return SplitTextLines(platform::Text::DecodeFileText(file.readAll()).text);
+    const std::optional<QByteArray> bytes = platform::ReadAllBounded(file);
+    if (!bytes)
+        throw std::runtime_error("cannot read " + path.toStdString() + ": larger than any receipt text, or unreadable");
+    return SplitTextLines(platform::Text::DecodeFileText(*bytes).text);
 }

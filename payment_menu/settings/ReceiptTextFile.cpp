@@ -3,6 +3,7 @@
 #include "receipts/TextFileLines.h"
 
 #include "platform/AtomicWrite.h"
+#include "platform/BoundedRead.h"
 
 #include <QFile>
 
@@ -11,9 +12,10 @@ std::optional<ReceiptText> LoadReceiptText(const QString& path)
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const std::optional<QByteArray> read = platform::ReadAllBounded(file);
+    if (!read)
         return std::nullopt;
+    const QByteArray& bytes = *read;
     const platform::Text::DecodedText decoded = platform::Text::DecodeFileText(bytes);
     ReceiptText text;
     text.lines = SplitTextLines(decoded.text);

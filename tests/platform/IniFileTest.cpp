@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -304,6 +305,24 @@ TEST_F(IniFileTest, InMemoryNeverRewritesAFileItCouldNotRead)
     }));
     ASSERT_EQ(::chmod(QFile::encodeName(path("menu.ini")).constData(), 0644), 0);
     EXPECT_EQ(read("menu.ini"), QByteArray("[other]\nkeep=1\n"));
+}
+
+// A settings file far larger than any (planted by another account of a shared
+// folder) is not read: defaults, and no write replaces what was never read.
+TEST_F(IniFileTest, FileLargerThanAnySettingsFileIsNotReadNorRewritten)
+{
+    write("[Alipay]\nLogin=1\n");
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.resize(256 * 1024 * 1024)); // holes, not written
+    }
+    IniFile once(path(), IniFile::Mode::ReadOnce);
+    EXPECT_EQ(once.ReadInteger("Alipay", "Login", 7), 7);
+    EXPECT_FALSE(once.WriteInteger("Alipay", "Login", 0));
+    IniFile inMemory(path(), IniFile::Mode::InMemory);
+    EXPECT_TRUE(inMemory.WriteBool("menu", "useAlipay", true));
+    EXPECT_FALSE(inMemory.UpdateFile());
+    EXPECT_EQ(QFileInfo(path()).size(), 256 * 1024 * 1024);
 }
 
 TEST_F(IniFileTest, AWriteReplacesTheFileWholeAndFollowsLinks)
