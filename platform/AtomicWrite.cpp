@@ -1,12 +1,16 @@
 #include "platform/AtomicWrite.h"
 
+#include "platform/FolderGroupAccess.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +51,23 @@ bool writable(const QByteArray& path)
 {
     // Effective ids decide, as they do for the open and rename that follow.
     return ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// Gives an unnamed file (O_TMPFILE) the name `path`.
+bool nameOpenFile(int fd, const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0)
+        return true;
+    // Naming a file by its descriptor alone takes a capability an account
+    // lacks; its entry in /proc takes none.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+QString TemporaryPrefix(const QString& fileName)
+{
+    return QLatin1String(".") + fileName + QLatin1String(".tmp");
 }
 
 void syncFolder(const QString& folder)
@@ -107,18 +128,23 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, const Atom
             == 0
         && S_ISREG(existing.st_mode);
 
-    int fd = -1;
-    QString temp;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = folder + QLatin1String("/.") + info.fileName() + QLatin1String(".tmp")
-            + QString::number(::getpid()) + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 16);
-        fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    replacing ? 0600 : options.newFileMode);
-        if (fd < 0 && errno != EEXIST)
+    // The new content goes to a file without a name, which a writer killed
+    // half-way leaves nowhere; it is named only for the rename. Where the
+    // file system has no such files, a named one with this writer's pid.
+    const QString tempPrefix = TemporaryPrefix(info.fileName());
+    const QString temp = folder + QLatin1Char('/') + tempPrefix + QString::number(::getpid()) + QLatin1Char('-')
+        + QString::number(QRandomGenerator::global()->generate(), 16);
+    const mode_t createMode = replacing ? 0600 : options.newFileMode;
+    int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
+    const bool unnamed = fd >= 0;
+    if (!unnamed) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return false;
+        fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+            createMode);
+        if (fd < 0)
             return false;
     }
-    if (fd < 0)
-        return false;
 
     bool ok = true;
     if (replacing) {
@@ -127,24 +153,54 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, const Atom
             mode &= ~mode_t(0007);
         // Owner and group first: chown may clear set-id bits that chmod then restores.
         if (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()) {
-            if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-                // Not ours to give away: the new file is ours, keep it as private as the old one.
-            }
+            // Another account's file cannot be given back to it, but its group
+            // can, where this account is a member (a folder shared by a group).
+            if (::fchown(fd, existing.st_uid, existing.st_gid) != 0)
+                ::fchown(fd, uid_t(-1), existing.st_gid);
         }
         ok = ::fchmod(fd, mode) == 0;
     } else if (options.newFileGroup != gid_t(-1)) {
         ok = ::fchown(fd, uid_t(-1), options.newFileGroup) == 0 && ::fchmod(fd, options.newFileMode) == 0;
+    } else {
+        // Whatever the umask, a folder its group may write gets files its
+        // group may write; a file that could not be shared is still written.
+        ShareWithFolderGroup(fd, folder);
     }
     ok = ok && writeAll(fd, data) && ::fsync(fd) == 0;
+    bool named = !unnamed;
+    if (ok && unnamed)
+        named = ok = nameOpenFile(fd, temp);
     ok = (::close(fd) == 0) && ok;
     if (ok)
         ok = ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0;
     if (!ok) {
-        ::unlink(QFile::encodeName(temp).constData());
+        if (named)
+            ::unlink(QFile::encodeName(temp).constData());
         return false;
     }
     syncFolder(folder);
     return true;
+}
+
+void RemoveLeftoverTemporaries(const QString& path)
+{
+    const QFileInfo info(QFileInfo(path).absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const QByteArray prefix = QFile::encodeName(TemporaryPrefix(info.fileName()));
+    const int listing = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!entries) {
+        if (listing >= 0)
+            ::close(listing);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        struct stat status {};
+        if (std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) == 0
+            && ::fstatat(listing, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
+            ::unlinkat(listing, entry->d_name, 0);
+    }
+    ::closedir(entries);
 }
 
 } // namespace platform

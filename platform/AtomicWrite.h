@@ -1,6 +1,7 @@
 // Whole-file replacement that a crash or power cut can never leave half
 // written: the new content goes to a temporary file beside the target, is
-// flushed to disk, and then takes the target's place in one rename.
+// flushed to disk, and then takes the target's place in one rename. The
+// temporary file has no name until that moment, so a crash leaves none.
 #pragma once
 
 #include <QByteArray>
@@ -11,7 +12,8 @@
 namespace platform {
 
 struct AtomicWriteOptions {
-    // Mode of a file that did not exist yet (the process umask still applies).
+    // Mode of a file that did not exist yet (the process umask still applies;
+    // in a folder its group may write, the group gets the owner's access).
     mode_t newFileMode = 0666;
     // Create the target's folder (and its parents) when it is missing.
     bool createFolder = false;
@@ -35,5 +37,11 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, const Atom
 // (write access to the file when it exists, and to the folder it lies in; with
 // createFolder, to the nearest existing ancestor when the folder is missing).
 bool CanWriteFileAtomically(const QString& path, bool createFolder = false);
+
+// Removes what writers of `path` killed half-way left beside it: the named
+// file of a file system without unnamed ones, or the moment between naming
+// and rename. Only for a caller that holds the lock every writer of `path`
+// takes while it writes: no other writer's file can be in the making then.
+void RemoveLeftoverTemporaries(const QString& path);
 
 } // namespace platform

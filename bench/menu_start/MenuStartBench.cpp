@@ -35,11 +35,18 @@ void PrepareFolder(const QString& folder)
 }
 
 // fresh: a new program folder each time (the first start at a till, tables
-// created) or the same one (every later start).
-void MenuStartToFirstFrame(benchmark::State& state, bool fresh)
+// created) or the same one (every later start). journalBytes: a settlement
+// journal of that size (holes, not written) in the folder, larger than any
+// journal grows: the start must take no longer for it.
+void MenuStartToFirstFrame(benchmark::State& state, bool fresh, qint64 journalBytes = 0)
 {
     QTemporaryDir shared;
     PrepareFolder(shared.path());
+    if (journalBytes > 0) {
+        QFile journal(shared.path() + QStringLiteral("/settlement.refunds"));
+        if (!journal.open(QIODevice::WriteOnly) || !journal.resize(journalBytes))
+            state.SkipWithError("no journal file could be made");
+    }
     for (auto _ : state) {
         state.PauseTiming();
         auto own = fresh ? std::make_unique<QTemporaryDir>() : nullptr;
@@ -68,6 +75,8 @@ void MenuStartToFirstFrame(benchmark::State& state, bool fresh)
 
 BENCHMARK_CAPTURE(MenuStartToFirstFrame, first_start, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MenuStartToFirstFrame, later_start, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(MenuStartToFirstFrame, later_start_beside_a_256_MiB_journal, false, qint64(256) << 20)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

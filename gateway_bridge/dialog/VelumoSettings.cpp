@@ -9,6 +9,7 @@
 #include "wallets/WalletTable.h"
 #include "controls/BlinkLabel.h"
 #include "controls/plButton.h"
+#include "platform/FolderGroupAccess.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/Version.h"
@@ -51,7 +52,8 @@ void TfrmVelumo::LoadSettings()
     IsPosHost = IsPosHostProgram(HostProgramPath());
 
     const QString logDir = CurrentDir + QStringLiteral("/LOG");
-    QDir().mkpath(logDir);
+    // Several accounts of one program folder share the log: see LogFileIo.h.
+    platform::MakeSharedFolder(logDir);
     Log = new LogOutPut(logDir + QStringLiteral("/Velumo.LOG"));
     if (!Log->IsOpen()) {
         ShowNotice(QStringLiteral("ログファイルが操作出来ません。\n処理を終了します。"), true, false);

@@ -1,6 +1,9 @@
 #include "log/LogFileIo.h"
 
+#include "platform/FolderGroupAccess.h"
+
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,6 +17,10 @@ int OpenLogFile(const QString& path)
     do {
         fd = ::open(nativePath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0640);
     } while (fd < 0 && errno == EINTR);
+    // Every account that runs a payment in the folder writes the same ring:
+    // in a folder shared by a group, the group writes it too.
+    if (fd >= 0)
+        platform::ShareWithFolderGroup(fd, QFileInfo(path).absolutePath());
     return fd;
 }
 

@@ -8,7 +8,10 @@
 #include <sys/types.h>
 
 // Opens the log for reading and writing, creating it when missing. New files
-// are not world-readable: the log names payments and staff. -1 on failure.
+// are not world-readable: the log names payments and staff. In a folder that
+// several accounts share through its group, the group may write the log too,
+// whatever the umask: the next account's payment must not stop at "the log
+// cannot be opened". -1 on failure.
 int OpenLogFile(const QString& path);
 
 // Writes all of `data` at `offset`, retrying short writes and interruptions.

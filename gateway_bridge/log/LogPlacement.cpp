@@ -1,5 +1,6 @@
 #include "log/LogPlacement.h"
 
+#include "platform/FolderGroupAccess.h"
 #include "platform/Registry.h"
 
 #include <QDir>
@@ -26,7 +27,7 @@ QString ResolveLogPath(const QString& fileName)
     if (installDir.isEmpty())
         installDir = QStringLiteral(".");
     const QString logDir = installDir + QStringLiteral("/LOG");
-    if (QDir().mkpath(logDir))
+    if (platform::MakeSharedFolder(logDir))
         return logDir + u'/' + fileName;
     return QDir::currentPath() + u'/' + fileName;
 }

@@ -1,6 +1,7 @@
 #include "crypto/QrBitmap.h"
 
 #include "platform/DateFormat.h"
+#include "platform/FolderGroupAccess.h"
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
@@ -39,7 +40,7 @@ QString SaveQrBitmap(const QImage& picture, const QString& programFolder, const 
     QDir folder(programFolder);
     const QString name = QStringLiteral("qr") + platform::FormatDateTime(QStringLiteral("_yyyymmddhhnnss"), when)
         + QStringLiteral(".bmp");
-    if (!folder.mkpath(QStringLiteral("bmp"))) {
+    if (!platform::MakeSharedFolder(folder.filePath(QStringLiteral("bmp")))) {
         if (error)
             *error = QStringLiteral("cannot create ") + folder.filePath(QStringLiteral("bmp"));
         return QString();
@@ -50,5 +51,6 @@ QString SaveQrBitmap(const QImage& picture, const QString& programFolder, const 
             *error = QStringLiteral("cannot write ") + path;
         return QString();
     }
+    platform::ShareWithFolderGroup(path);
     return path;
 }

@@ -57,3 +57,15 @@ QString UnmatchedRefundsNotice(const std::vector<JournalEntry>& unmatched, int u
         text += QStringLiteral("\n\n読み取れない記録:") + QString::number(unreadableLines) + QStringLiteral("行");
     return text;
 }
+
+QString WithTooLargeJournals(const QString& notice, const QStringList& tooLargeFiles)
+{
+    if (tooLargeFiles.isEmpty())
+        return notice;
+    QString text = notice.isEmpty() ? QString() : notice + QStringLiteral("\n\n");
+    text += QStringLiteral("決済履歴に書き込めなかった決済・返金の記録ファイルが大きすぎるため、読み込みませんでした。\n"
+                           "ファイルはそのまま残してあります。サポートに連絡してください。");
+    for (const QString& path : tooLargeFiles)
+        text += u'\n' + path;
+    return text;
+}

@@ -8,6 +8,7 @@
 #include "store/SettlementJournal.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -23,6 +24,10 @@ QString UnrecordedRefundNotice(JournalPlace place, const StoredSettlement& refun
 // when there are none.
 inline constexpr int kMaxListedRefunds = 10;
 QString UnmatchedRefundsNotice(const std::vector<JournalEntry>& unmatched, int unreadableLines);
+
+// `notice` followed by the notice of journal files too large to be read
+// (whatever they hold was not written into the history), when there are any.
+QString WithTooLargeJournals(const QString& notice, const QStringList& tooLargeFiles);
 
 // The popup after a refund whose outcome the library could not learn.
 inline const QString kRefundUnknownMessage =

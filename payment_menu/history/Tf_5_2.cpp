@@ -8,6 +8,7 @@
 #include "app/MenuProgram.h"
 #include "amount/PaymentLibraryCall.h"
 #include "receipts/ReceiptPrinter.h"
+#include "store/JournalFile.h"
 #include "store/Td_settlement.h"
 #include "menu/Tf_0.h"
 #include "style/EnterPresses.h"
@@ -144,7 +145,12 @@ Tf_5_2::Tf_5_2(MenuProgram& program)
 
     connect(Button1, &QPushButton::clicked, this, &Tf_5_2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &Tf_5_2::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &Tf_5_2::Button3Click);
+    connect(Button3, &QPushButton::clicked, this, [this] {
+        // However often a refund reads or changes the journals, the cashier
+        // waits for their locks 2 s in all.
+        const journal_file::ActionWait action;
+        Button3Click();
+    });
     // A row is chosen by a click, by the arrow keys or through a screen
     // reader; each way decides "返金" the same.
     connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] {
@@ -181,7 +187,8 @@ void Tf_5_2::ResetAndSearch()
     ListBox1->setFocus(Qt::OtherFocusReason);
     // Refunds paid out whose row is not in this history stay in the journal;
     // the cashier hears of them at every opening, not only the log.
-    const QString unmatched = UnmatchedRefundsNotice(journal.unmatched, journal.unreadableLines);
+    const QString unmatched = WithTooLargeJournals(UnmatchedRefundsNotice(journal.unmatched, journal.unreadableLines),
+        program_.d_settlement->TakeUntoldTooLargeJournals());
     if (!unmatched.isEmpty())
         platform::Notice::Show(this, unmatched);
 }

@@ -6,11 +6,13 @@
 #include "receipts/TextFileLines.h"
 
 #include "platform/DateFormat.h"
+#include "platform/FolderGroupAccess.h"
 #include "platform/Text.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace {
@@ -51,6 +53,9 @@ bool WriteNewFile(const QString& path, const QByteArray& content)
             return false;
         throw ReceiptError("cannot create " + path.toStdString() + ": " + file.errorString().toStdString());
     }
+    // The receipt program, or the menu of another account of the folder, may
+    // have to remove it.
+    platform::ShareWithFolderGroup(file.handle(), QFileInfo(path).absolutePath());
     const bool written = file.write(content) == content.size() && file.flush();
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
@@ -87,7 +92,7 @@ ReceiptOutcome PrintReceipt(const QString& programFolder, const SettlementRow& r
     }
 
     const QString tmp = folder.filePath(QStringLiteral("tmp"));
-    if (!QDir(tmp).exists() && !folder.mkdir(QStringLiteral("tmp")))
+    if (!QDir(tmp).exists() && !platform::MakeSharedFolder(tmp))
         throw ReceiptError("cannot create the folder " + tmp.toStdString());
 
     const QString stamp = platform::FormatDateTime(QStringLiteral("yyyymmddhhMMss"), now);

@@ -1,11 +1,15 @@
 #include "store/JournalFile.h"
 
 #include "platform/AtomicWrite.h"
+#include "platform/FolderGroupAccess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -19,10 +23,18 @@ namespace journal_file {
 
 namespace {
 
-// Another menu holds the lock only for one read and one write; a lock not
-// given within this time is held by something stuck, and the entry goes to
-// the other file rather than the cashier waiting.
-constexpr auto kLockWait = std::chrono::seconds(10);
+// Another menu holds the lock only for one read and one write. A lock held
+// longer is held by something stuck (another account's process, stopped):
+// the cashier must not wait for it, and the entry goes to the other file.
+// One action (a refund, a payment, an opening of the history) may lock the
+// files several times; together those waits stay within kActionLockWait, and
+// one lock never takes all of it, so that the other file can still be had.
+constexpr std::chrono::steady_clock::duration kActionLockWait = std::chrono::seconds(2);
+constexpr std::chrono::steady_clock::duration kOneLockWait = std::chrono::milliseconds(1500);
+
+// What is left of the wait of the action running on this thread; none
+// outside an action (each lock then has the whole of it).
+thread_local std::chrono::steady_clock::duration* actionWaitLeft = nullptr;
 
 QString ErrorText(int error)
 {
@@ -50,16 +62,29 @@ public:
             Release();
             return;
         }
-        const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
-        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp) {
-                why_ = errno == EWOULDBLOCK ? QStringLiteral("the lock was not given") : ErrorText(errno);
-                Release();
-                return;
+        // Whatever the umask, the next account of a shared folder can take it too.
+        platform::ShareWithFolderGroup(fd_, QFileInfo(journalPath).absolutePath());
+        std::chrono::steady_clock::duration noAction = kActionLockWait;
+        std::chrono::steady_clock::duration& left = actionWaitLeft ? *actionWaitLeft : noAction;
+        const auto start = std::chrono::steady_clock::now();
+        const auto giveUp = start + std::max(std::chrono::steady_clock::duration::zero(), std::min(left, kOneLockWait));
+        int error = 0;
+        for (;;) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                error = 0;
+                break;
             }
+            error = errno;
+            if (error == EINTR)
+                continue;
+            if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp)
+                break;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        left -= std::chrono::steady_clock::now() - start;
+        if (error != 0) {
+            why_ = error == EWOULDBLOCK ? QStringLiteral("the lock was not given in time") : ErrorText(error);
+            Release();
         }
     }
     ~Lock() { Release(); }
@@ -89,6 +114,13 @@ Content Refused(QString why)
     return content;
 }
 
+Content TooLarge()
+{
+    Content content = Refused(QStringLiteral("larger than %1 bytes, more than any journal holds").arg(kMaxJournalBytes));
+    content.tooLarge = true;
+    return content;
+}
+
 bool Write(const QString& path, const QList<QByteArray>& lines, bool createFolder)
 {
     if (lines.isEmpty()) {
@@ -110,6 +142,34 @@ bool Write(const QString& path, const QList<QByteArray>& lines, bool createFolde
 
 } // namespace
 
+void WarnOnce(const QString& path, const QString& why)
+{
+    // Read again at every change and every opening of the history: a file
+    // left alone is told once per run, not each time.
+    static QMutex mutex;
+    static QSet<QString> told;
+    const QMutexLocker locker(&mutex);
+    if (told.contains(path + u'\n' + why))
+        return;
+    told.insert(path + u'\n' + why);
+    qWarning("settlement journal %s not read, kept as it is and never written: %s", qPrintable(path), qPrintable(why));
+}
+
+ActionWait::ActionWait()
+{
+    if (!actionWaitLeft) {
+        left_ = kActionLockWait;
+        actionWaitLeft = &left_;
+        outermost_ = true;
+    }
+}
+
+ActionWait::~ActionWait()
+{
+    if (outermost_)
+        actionWaitLeft = nullptr;
+}
+
 Content Read(const QString& path)
 {
     // Non-blocking: a FIFO planted at the path must not hang the till.
@@ -125,9 +185,19 @@ Content Read(const QString& path)
         ::close(fd);
         return Refused(QStringLiteral("not a plain file"));
     }
+    if (info.st_size > kMaxJournalBytes) {
+        ::close(fd);
+        return TooLarge();
+    }
     QByteArray bytes;
+    bytes.reserve(qsizetype(info.st_size));
     char block[65536];
     for (;;) {
+        // It may grow while it is read (another account writing it in place).
+        if (bytes.size() > kMaxJournalBytes) {
+            ::close(fd);
+            return TooLarge();
+        }
         const ssize_t n = ::read(fd, block, sizeof block);
         if (n < 0 && errno == EINTR)
             continue;
@@ -164,10 +234,13 @@ bool Modify(const QString& path, bool createFolder, const std::function<bool(QLi
     }
     Content content = Read(path);
     if (content.state == Content::State::Refused) {
-        qWarning("settlement journal %s left alone: %s", qPrintable(path), qPrintable(content.why));
+        WarnOnce(path, content.why);
         return false;
     }
     if (edit(content.lines)) {
+        // No other writer is at work while the lock is held: a temporary
+        // file beside the journal is one a killed menu left.
+        platform::RemoveLeftoverTemporaries(path);
         if (!Write(path, content.lines, createFolder)) {
             qWarning("settlement journal %s not written", qPrintable(path));
             return false;

@@ -38,8 +38,8 @@ journal_file::Content ReadJournalFile(const QString& path, bool underLock)
 } // namespace
 
 SettlementJournal::SettlementJournal(QString programFolderFile, QString stateFolderFile)
-    : files_{File{std::move(programFolderFile), JournalPlace::ProgramFolder, {}, 0},
-        File{std::move(stateFolderFile), JournalPlace::StateFolder, {}, 0}}
+    : files_{File{std::move(programFolderFile), JournalPlace::ProgramFolder, {}, 0, false},
+        File{std::move(stateFolderFile), JournalPlace::StateFolder, {}, 0, false}}
 {
 }
 
@@ -67,7 +67,8 @@ void SettlementJournal::Load(bool underLocks)
         const journal_file::Content content =
             file.path.isEmpty() ? journal_file::Content{} : ReadJournalFile(file.path, underLocks);
         if (content.state == journal_file::Content::State::Refused)
-            qWarning("settlement journal %s not read: %s", qPrintable(file.path), qPrintable(content.why));
+            journal_file::WarnOnce(file.path, content.why);
+        file.tooLarge = content.tooLarge;
         Adopt(file, content.lines);
     }
     GatherEntries();
@@ -197,6 +198,15 @@ void SettlementJournal::WriteHeldInMemory()
 int SettlementJournal::UnreadableLineCount() const
 {
     return files_[0].unreadableLines + files_[1].unreadableLines;
+}
+
+QStringList SettlementJournal::TooLargeFiles() const
+{
+    QStringList paths;
+    for (const File& file : files_)
+        if (file.tooLarge)
+            paths << file.path;
+    return paths;
 }
 
 QStringList SettlementJournal::Paths() const

@@ -13,7 +13,8 @@
 // made under the file's lock on what the file holds at that moment (see
 // JournalFile.h), and the file is replaced whole (atomically). A line that
 // cannot be read is kept byte for byte, in its place. A file that cannot be
-// read, or a link at a file's path, is never written.
+// read, one larger than any journal, or a link at a file's path, is never
+// written.
 #pragma once
 
 #include "store/JournalEntry.h"
@@ -72,6 +73,9 @@ public:
 
     // Lines of either file that hold no entry.
     int UnreadableLineCount() const;
+    // The files the last Load left unread for their size (kept as they are,
+    // never written; entries go to the other file).
+    QStringList TooLargeFiles() const;
     QStringList Paths() const;
 
 private:
@@ -81,6 +85,8 @@ private:
         std::vector<Held> held;
         // Lines of the file as last read that hold no entry.
         int unreadableLines = 0;
+        // Not read at the last Load: larger than any journal.
+        bool tooLarge = false;
     };
 
     // Takes what a file holds now as its part of the journal.

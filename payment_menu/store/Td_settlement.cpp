@@ -1,5 +1,8 @@
 #include "store/Td_settlement.h"
 
+#include "store/JournalFile.h"
+
+#include "platform/FolderGroupAccess.h"
 #include "platform/Thread.h"
 
 #include <QCoreApplication>
@@ -81,6 +84,10 @@ QString Td_settlement::DatabasePath() const
 void Td_settlement::FDConnBeforeConnect()
 {
     conn_.Open(DatabasePath());
+    // SQLite makes a new file 0644 whatever the umask: in a folder several
+    // accounts share, the next account must be able to write it too. Its
+    // journal files take their mode from it.
+    platform::ShareWithFolderGroup(DatabasePath());
 }
 
 platform::SqliteDatabase& Td_settlement::FDConn()
@@ -233,6 +240,17 @@ SettlementJournal& Td_settlement::Journal(bool readAnew)
     return *journal_;
 }
 
+QStringList Td_settlement::TakeUntoldTooLargeJournals()
+{
+    QStringList untold;
+    for (const QString& path : Journal().TooLargeFiles())
+        if (!toldTooLarge_.contains(path)) {
+            toldTooLarge_ << path;
+            untold << path;
+        }
+    return untold;
+}
+
 QStringList Td_settlement::JournalPaths()
 {
     return Journal().Paths();
@@ -240,11 +258,13 @@ QStringList Td_settlement::JournalPaths()
 
 JournalPlace Td_settlement::JournalRefund(const StoredSettlement& refunded, const QString& remarks)
 {
+    const journal_file::ActionWait action;
     return Journal().Add(JournalEntry::Refund(refunded, remarks));
 }
 
 JournalPlace Td_settlement::JournalPayment(const SettlementRow& row)
 {
+    const journal_file::ActionWait action;
     return Journal().Add(JournalEntry::Payment(row));
 }
 
@@ -262,6 +282,7 @@ bool Td_settlement::IsRefundPending(const StoredSettlement& stored)
 
 JournalPlace Td_settlement::MarkRefundUnknown(const StoredSettlement& stored, const QString& triedAt)
 {
+    const journal_file::ActionWait action;
     return Journal().Add(JournalEntry::UnknownRefund(stored, triedAt));
 }
 
@@ -289,6 +310,7 @@ void Td_settlement::ReadJournalAgain()
 
 Td_settlement::JournalReport Td_settlement::ApplyJournal()
 {
+    const journal_file::ActionWait action;
     JournalReport report;
     SettlementJournal& journal = Journal(true);
     std::vector<SettlementJournal::Held> entries = journal.Entries();

@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -91,6 +92,10 @@ public:
     JournalReport ApplyJournal();
     // The journal's files: beside settlement.db, and in the state folder.
     QStringList JournalPaths();
+    // Journal files larger than any journal could grow, which were not read
+    // (kept as they are, never written; entries go to the other file): each
+    // is handed out once per run, so that the cashier is told once.
+    QStringList TakeUntoldTooLargeJournals();
 
     // Prints one receipt for the row (see ReceiptPrinter.h). Raises ReceiptError.
     ReceiptOutcome PrintReceipt(const SettlementRow& row);
@@ -137,4 +142,5 @@ private:
     // Made and read at first use: a copy of the program that only edits the
     // account values never touches it.
     std::unique_ptr<SettlementJournal> journal_;
+    QStringList toldTooLarge_;
 };

@@ -1,13 +1,18 @@
 #include "log/LogOutPut.h"
 #include "LogTestSupport.h"
+#include "Unprivileged.h"
+
+#include "platform/FolderGroupAccess.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <optional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -117,6 +122,38 @@ TEST_F(RingLogTest, HeaderDecidesTheNextRecord)
         ASSERT_TRUE(file.seek(qint64(c.next) * R));
         EXPECT_EQ(file.read(R), RingLine("2024/03/05 07:08:09 [INF] next"));
     }
+}
+
+// Two accounts taking payments in one program folder shared through a group
+// (root:shared 2770) under the usual umask 022: the log folder and the ring
+// log the first account's dialog made, the second account's dialog opens and
+// writes too (else its payment stops before it starts).
+TEST_F(RingLogTest, RingLogMadeByOneAccountIsWrittenByAnother)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "two accounts not tried: running as two accounts needs root";
+    const std::optional<TillAccount> till = FindTillAccount();
+    if (!till)
+        GTEST_SKIP() << "two accounts not tried: this machine has no second account to play a till's";
+    constexpr gid_t kSharedGroup = 4242;
+    QTemporaryDir program;
+    ASSERT_TRUE(program.isValid());
+    ASSERT_EQ(::chown(QFile::encodeName(program.path()).constData(), 0, kSharedGroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(program.path()).constData(), 02770), 0);
+    const QString logDir = program.filePath("LOG");
+    // As the dialog opens its log.
+    const auto openAndWrite = [&] {
+        ::umask(022);
+        platform::MakeSharedFolder(logDir);
+        LogOutPut log(logDir + QStringLiteral("/Velumo.LOG"));
+        if (!log.IsOpen())
+            return false;
+        log.Write(QByteArray("record"), 0);
+        return true;
+    };
+    EXPECT_TRUE(RunAs(till->uid, kSharedGroup, openAndWrite)) << "first account";
+    EXPECT_TRUE(RunAs(65534, kSharedGroup, openAndWrite)) << "second account";
+    EXPECT_EQ(ReadAll(logDir + QStringLiteral("/Velumo.LOG")).left(R), RingLine("2"));
 }
 
 TEST_F(RingLogTest, UnopenableFileLeavesAQuietLog)

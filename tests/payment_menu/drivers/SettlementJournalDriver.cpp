@@ -5,6 +5,9 @@
 //   settlement_journal_driver <folder> add <tag> <count>
 //       journals <count> payments, each of its own (staff "<tag>-<n>");
 //       exit status 1 when any of them was kept nowhere but in memory
+//   settlement_journal_driver <folder> apply
+//       writes the journal into the history once, as a menu does at start
+//       (making the history file when there is none)
 //   settlement_journal_driver <folder> apply-when <file>
 //       says "ready" once it has opened the history, then writes the journal
 //       into it once, as soon as <file> exists (so that two menus start on it
@@ -66,6 +69,11 @@ int main(int argc, char** argv)
                 ++keptNowhere;
         std::printf("kept nowhere: %d\n", keptNowhere);
         return keptNowhere == 0 ? 0 : 1;
+    }
+    if (command == QLatin1String("apply") && args.size() == 3) {
+        store.EnsureSchema();
+        const Td_settlement::JournalReport report = store.ApplyJournal();
+        return report.unmatched.empty() && report.unreadableLines == 0 ? 0 : 1;
     }
     if (command == QLatin1String("apply-when") && args.size() == 4) {
         store.FDConn();

@@ -521,6 +521,35 @@ TEST_F(HistoryRefundTest, NoticeOfManyRefundsWithoutARowListsTen)
     EXPECT_EQ(ReadFile(File("settlement.refunds")), journal);
 }
 
+// A journal larger than any could grow (another account's doing): the menu
+// starts and the history opens as ever, the cashier is told once per run, a
+// refund whose row cannot be marked waits in the state folder's journal, and
+// the file stays as it was.
+TEST_F(HistoryRefundTest, JournalLargerThanAnyIsToldOnceAndLeftAsItIs)
+{
+    const QByteArray huge(17 * 1024 * 1024, 'x');
+    WriteFile("settlement.refunds", huge);
+    InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+    ScriptQuenwick("settle -800 -1");
+    MessageBoxAnswerer answerer;
+    StartMenu();
+    Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid}});
+    ASSERT_NO_FATAL_FAILURE(OpenHistory());
+    const QString tooLarge = QStringLiteral("記録ファイルが大きすぎるため、読み込みませんでした。");
+    EXPECT_TRUE(NoticeWith(answerer, tooLarge).contains(File("settlement.refunds"))) << answerer.Texts().join(u'|').toStdString();
+
+    RefuseUpdates();
+    ASSERT_NO_FATAL_FAILURE(RefundRowByKeyboard(0));
+    EXPECT_TRUE(NoticeWith(answerer, QStringLiteral("返金金額:800"))
+                    .contains(QStringLiteral("この決済が再び返金の対象になることはありません。")));
+    Click(History(), "Button2");
+    ASSERT_NO_FATAL_FAILURE(OpenHistory());
+    EXPECT_EQ(CellTexts(0)[2], QStringLiteral("返金未記録"));
+    EXPECT_EQ(answerer.Texts().filter(tooLarge).size(), 1) << "told once";
+    EXPECT_TRUE(ReadFile(File("settlement.refunds")) == huge);
+    EXPECT_TRUE(QFile::exists(Store()->JournalPaths()[1]));
+}
+
 // A refund of a row numbered beyond 32 bits, journalled while the file
 // refuses it: after a restart that row reads as waiting and is not offered,
 // while the row its number would be cut to still is; once the file takes

@@ -1,4 +1,5 @@
 #include "fixtures/ProgramFolderFixture.h"
+#include "store/JournalFile.h"
 #include "store/Td_settlement.h"
 
 #include "Unprivileged.h"
@@ -6,9 +7,15 @@
 #include "platform/SqliteDatabase.h"
 #include "platform/Thread.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -536,3 +543,134 @@ TEST_F(SettlementStoreTest, JournalledRefundNeverReachesARowNoLongerPaid)
     ASSERT_EQ(report.unmatched.size(), 1u);
     EXPECT_EQ(report.unmatched[0].seqNo, 1);
 }
+
+namespace {
+
+// The address space this process takes now, in bytes.
+qint64 AddressSpace()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+QByteArray Digest(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result() : QByteArray();
+}
+
+} // namespace
+
+// A journal larger than any journal could grow (another account's doing, or
+// a fault) is not read at all, so the menu starts as quickly as ever and in
+// the memory it always takes: it is told once, kept as it is and never
+// written; entries go to the state folder's journal. Checked in a child
+// process whose address space allows little more than the menu takes, so
+// that reading the file whole would fail there.
+TEST_F(SettlementStoreTest, JournalLargerThanAnyIsNeitherReadNorWritten)
+{
+    struct Case {
+        const char* what;
+        qint64 size;
+        bool sparse;
+    };
+    const Case cases[] = {
+        {"just over the limit", 17 * 1024 * 1024, false},
+        {"a quarter of a gigabyte on one line", 256 * 1024 * 1024, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString journal = File("settlement.refunds");
+        QFile::remove(journal);
+        QDir(stateDir_.path() + QStringLiteral("/tazunadeck")).removeRecursively();
+        {
+            QFile out(journal);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            if (c.sparse) {
+                ASSERT_TRUE(out.resize(c.size));
+            } else {
+                const QByteArray line = JournalLine(JournalEntry::Refund(StoredSettlement{9, Row(stWeChatPay,
+                    QStringLiteral("2022/11/20 10:00:00"))}, QStringLiteral("返金日：2022/11/21 10:00:00"))) + '\n';
+                while (out.size() < c.size)
+                    out.write(line);
+            }
+        }
+        const qint64 size = QFileInfo(journal).size();
+        ASSERT_GE(size, c.size);
+        const QByteArray before = Digest(journal);
+        const StoredSettlement row{1, Row(stWeChatPay, QStringLiteral("2022/11/24 10:00:00"))};
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A child stuck for want of memory must not hold the test up.
+            ::alarm(60);
+#if !defined(__SANITIZE_ADDRESS__)
+            // (AddressSanitizer reserves terabytes up front: no limit then.)
+            const qint64 now = AddressSpace();
+            const rlimit limit{rlim_t(now + 96 * 1024 * 1024), rlim_t(now + 96 * 1024 * 1024)};
+            if (now < 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+                ::_exit(4);
+#endif
+            Td_settlement store(folder_);
+            store.EnsureSchema();
+            store.ApplyJournal();
+            const bool toState = store.JournalRefund(row, QStringLiteral("返金日：2022/11/24 12:34:56"))
+                == JournalPlace::StateFolder;
+            ::_exit(toState && store.IsRefundPending(row) ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+        EXPECT_EQ(QFileInfo(journal).size(), size);
+        EXPECT_EQ(Digest(journal), before);
+        Td_settlement store(folder_);
+        EXPECT_TRUE(store.IsRefundPending(row)) << "journalled in the state folder";
+        store.ApplyJournal();
+        store.ApplyJournal();
+        EXPECT_EQ(store.TakeUntoldTooLargeJournals(), QStringList{journal});
+        EXPECT_EQ(store.TakeUntoldTooLargeJournals(), QStringList()) << "told once";
+    }
+}
+
+// Another account's process holds the journal's lock and does not give it
+// up (read access to the lock suffices for that): what the cashier does
+// still completes, and each entry goes to the state folder's journal.
+TEST_F(SettlementStoreTest, JournalLockHeldElsewhereSendsEntriesToTheOtherJournal)
+{
+    Td_settlement store(folder_);
+    store.EnsureSchema();
+    ASSERT_EQ(store.InsertSettlement(Row(stWeChatPay, QStringLiteral("2022/11/24 10:00:00"))), 0);
+    ASSERT_EQ(store.JournalRefund(*store.SelectSettlement(1), QStringLiteral("返金日：2022/11/24 11:00:00")),
+        JournalPlace::ProgramFolder);
+    const QByteArray journal = ReadFile(File("settlement.refunds"));
+
+    const int held = ::open(QFile::encodeName(File("settlement.refunds.lock")).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const StoredSettlement other{2, Row(stAlipay, QStringLiteral("2022/11/24 10:30:00"))};
+    EXPECT_EQ(store.JournalPayment(other.row), JournalPlace::StateFolder);
+    {
+        // Several changes in one action share the wait.
+        const journal_file::ActionWait action;
+        EXPECT_EQ(store.MarkRefundUnknown(other, QStringLiteral("返金日：2022/11/24 12:00:00")), JournalPlace::StateFolder);
+        EXPECT_EQ(store.JournalPayment(Row(stWeChatPay, QStringLiteral("2022/11/24 12:30:00"))), JournalPlace::StateFolder);
+    }
+    // Written into the history; its line stays until the lock is had.
+    store.ApplyJournal();
+    EXPECT_EQ(store.SelectSettlement(1)->row.status, ssRefunded);
+    EXPECT_EQ(ReadFile(File("settlement.refunds")), journal);
+    ::close(held);
+
+    store.ApplyJournal();
+    EXPECT_FALSE(QFile::exists(File("settlement.refunds")));
+    EXPECT_EQ(store.SelectHistory(0, QString()).size(), 3u);
+}
+

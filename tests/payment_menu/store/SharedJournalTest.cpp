@@ -6,6 +6,7 @@
 
 #include "Unprivileged.h"
 
+#include <QDir>
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
@@ -36,9 +37,11 @@ protected:
 
     // A menu of its own on the program folder; with `account`, run as that
     // account (from root, through setpriv) in the group the folder is shared by.
-    std::unique_ptr<QProcess> StartOtherMenu(const QStringList& arguments, std::optional<uid_t> account = {})
+    std::unique_ptr<QProcess> StartOtherMenu(const QStringList& arguments, std::optional<uid_t> account = {},
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         auto menu = std::make_unique<QProcess>();
+        menu->setProcessEnvironment(environment);
         menu->setProcessChannelMode(QProcess::MergedChannels);
         QString program = QStringLiteral(SETTLEMENT_JOURNAL_DRIVER);
         QStringList all = QStringList{folder_} + arguments;
@@ -53,14 +56,30 @@ protected:
         return menu;
     }
 
-    // The program folder shared by the group kSharedGroup, as two accounts
-    // running the menu on one folder have it: new files take the folder's
-    // group and, with the umask such a till has, the group may write them.
+    // The program folder shared by the group kSharedGroup, as the README
+    // asks of a folder several accounts use: new files take the folder's
+    // group. The umask stays the usual one, which keeps the group from
+    // writing what an account makes: the menus must see to that themselves.
     void ShareFolderWithGroup()
     {
         ASSERT_EQ(::chown(QFile::encodeName(folder_).constData(), 0, kSharedGroup), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(folder_).constData(), 02770), 0);
-        oldUmask_ = ::umask(002);
+        oldUmask_ = ::umask(022);
+    }
+
+    // Whether the group the folder is shared by may write the file at `path`.
+    static bool GroupMayWrite(const QString& path)
+    {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_gid == kSharedGroup
+            && (info.st_mode & S_IWGRP);
+    }
+
+    // What writers of the journal left beside it.
+    QStringList LeftoverTemporaries() const
+    {
+        return QDir(folder_).entryList({QStringLiteral(".settlement.refunds.tmp*")},
+            QDir::Files | QDir::Hidden | QDir::System);
     }
 
     void TearDown() override
@@ -140,7 +159,9 @@ protected:
 } // namespace
 
 // Two menus of one account, and menus of two accounts sharing the folder
-// through a group.
+// through a group under the usual umask (022): whichever account made the
+// history file, the journal or its lock, the other writes them, and a journal
+// one account replaced keeps the folder's group and the group's access.
 TEST_F(SharedJournalTest, PaymentsJournalledByTwoMenusAtOnceAreAllKept)
 {
     struct Case {
@@ -151,17 +172,22 @@ TEST_F(SharedJournalTest, PaymentsJournalledByTwoMenusAtOnceAreAllKept)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::optional<uid_t> first, second;
+        const QString journal = Td_settlement(folder_).JournalPaths()[0];
+        QFile::remove(journal);
         if (c.twoAccounts) {
             const std::optional<TillAccount> till = FindTillAccount();
-            if (::geteuid() != 0 || !till) {
-                std::printf("two accounts not tried: that needs root and a second account\n");
-                continue;
-            }
+            if (::geteuid() != 0)
+                GTEST_SKIP() << "two accounts not tried: starting menus as two accounts needs root";
+            if (!till)
+                GTEST_SKIP() << "two accounts not tried: this machine has no second account to play a till's";
             ASSERT_NO_FATAL_FAILURE(ShareFolderWithGroup());
             first = till->uid;
             second = 65534; // nobody
+            // The first account's menu makes the history file, as at its start.
+            QFile::remove(File("settlement.db"));
+            QFile::remove(journal + QStringLiteral(".lock"));
+            ExpectEndedWell(*StartOtherMenu({QStringLiteral("apply")}, first));
         }
-        QFile::remove(Td_settlement(folder_).JournalPaths()[0]);
         const auto a = StartOtherMenu({QStringLiteral("add"), QStringLiteral("a"), QString::number(kPayments)}, first);
         const auto b = StartOtherMenu({QStringLiteral("add"), QStringLiteral("b"), QString::number(kPayments)}, second);
         ExpectEndedWell(*a);
@@ -169,6 +195,46 @@ TEST_F(SharedJournalTest, PaymentsJournalledByTwoMenusAtOnceAreAllKept)
 
         EXPECT_EQ(Differences(StaffInJournal(), Staff(QStringLiteral("a")) + Staff(QStringLiteral("b"))), "");
         EXPECT_FALSE(QFile::exists(Td_settlement(folder_).JournalPaths()[1])) << "all went beside the history";
+        if (!c.twoAccounts)
+            continue;
+        for (const QString& path : {File("settlement.db"), journal, journal + QStringLiteral(".lock")})
+            EXPECT_TRUE(GroupMayWrite(path)) << path.toStdString();
+        // The second account writes what both journalled into the first
+        // account's history file.
+        ExpectEndedWell(*StartOtherMenu({QStringLiteral("apply")}, second));
+        EXPECT_EQ(Differences(StaffOfRows(), Staff(QStringLiteral("a")) + Staff(QStringLiteral("b"))), "");
+        EXPECT_TRUE(StaffInJournal().isEmpty());
+    }
+}
+
+// A menu killed while it writes the journal (before the new file is synced,
+// or just before it takes the journal's place) leaves no copy of the journal
+// beside it for good: none at all, or one that the next menu writing the
+// journal removes, without losing what the journal holds.
+TEST_F(SharedJournalTest, MenuKilledWhileWritingTheJournalLeavesNoTemporaryFile)
+{
+    struct Case {
+        const char* killedAt;
+        bool noneAtOnce;
+    };
+    const Case cases[] = {{"sync", true}, {"rename", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.killedAt);
+        QFile::remove(Td_settlement(folder_).JournalPaths()[0]);
+        ExpectEndedWell(*StartOtherMenu({QStringLiteral("add"), QStringLiteral("kept"), QStringLiteral("2")}));
+        QProcessEnvironment probed = QProcessEnvironment::systemEnvironment();
+        probed.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FILE_CALL_PROBE));
+        probed.insert(QStringLiteral("FILE_CALL_PROBE_KILL_AT"), QString::fromLatin1(c.killedAt));
+        const auto killed = StartOtherMenu({QStringLiteral("add"), QStringLiteral("lost"), QStringLiteral("1")}, {}, probed);
+        ASSERT_TRUE(killed->waitForFinished(60000));
+        ASSERT_EQ(killed->exitStatus(), QProcess::CrashExit) << killed->readAll().toStdString();
+        if (c.noneAtOnce) {
+            EXPECT_EQ(LeftoverTemporaries(), QStringList());
+        }
+
+        ExpectEndedWell(*StartOtherMenu({QStringLiteral("add"), QStringLiteral("next"), QStringLiteral("1")}));
+        EXPECT_EQ(LeftoverTemporaries(), QStringList());
+        EXPECT_EQ(Differences(StaffInJournal(), Staff(QStringLiteral("kept"), 2) + Staff(QStringLiteral("next"), 1)), "");
     }
 }
 
