@@ -22,12 +22,17 @@
 //   settlement_journal_driver <folder> refund-slowly <seq_no> <ms>
 //       journals the settled refund while holding the journal's lock <ms>
 //       longer: says "locked" once it holds it
+//   settlement_journal_driver <folder> refund-row-slowly <seq_no> <ms> <remarks>
+//       writes a refund into the paid row itself, as a menu does whose row
+//       can be written, holding the history file's write lock <ms> longer
+//       before it commits: says "locked" once the change is made
 // Exit status 1 when the row is not in the history or the journal could not
 // be written; 2 for a wrong command line.
 #include "store/JournalFile.h"
 #include "store/Td_settlement.h"
 
 #include "platform/DateFormat.h"
+#include "platform/SqliteDatabase.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -110,6 +115,24 @@ int main(int argc, char** argv)
             return true;
         });
         return written ? 0 : 1;
+    }
+    if (command == QLatin1String("refund-row-slowly") && args.size() == 6) {
+        platform::SqliteDatabase& db = store.FDConn();
+        db.Execute(QStringLiteral("begin immediate"));
+        auto update = db.Prepare(QStringLiteral(
+            "update settlement set status=:status ,remarks=:remarks where seq_no=:seq_no and status=:paid;"));
+        update.BindInt(":status", ssRefunded)
+            .BindText(":remarks", args[5])
+            .BindInt64(":seq_no", args[3].toLongLong())
+            .BindInt(":paid", ssPaid);
+        update.Execute();
+        if (db.Changes() != 1)
+            return 1;
+        std::printf("locked\n");
+        std::fflush(stdout);
+        QThread::msleep(args[4].toULong());
+        db.Execute(QStringLiteral("commit"));
+        return 0;
     }
     return 2;
 }

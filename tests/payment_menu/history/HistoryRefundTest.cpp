@@ -13,6 +13,7 @@
 
 #include <QFileDevice>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -424,6 +425,70 @@ TEST_F(HistoryRefundTest, RefundWithTheProgramFolderUnwritable)
         EXPECT_FALSE(QFile::exists(Store()->JournalPaths()[1]));
     }
     QFile::setPermissions(stateDir_.path(), UnwritableFolders::kWritable);
+}
+
+// A FIFO or a folder where the journal or its lock should be (someone else
+// who can write the program folder): the one at the lock is refused as the
+// one at the journal is. Left as it is, nothing waits on it, and a refund
+// whose row cannot be written waits in the state folder's journal, so that
+// the row is not offered again, also after a restart.
+TEST_F(HistoryRefundTest, FifoOrFolderAtTheJournalOrItsLockIsRefused)
+{
+    struct Case {
+        const char* what;
+        const char* at;
+        bool folder;
+    };
+    const Case cases[] = {
+        {"a FIFO at the journal", "settlement.refunds", false},
+        {"a folder at the journal", "settlement.refunds", true},
+        {"a FIFO at its lock", "settlement.refunds.lock", false},
+        {"a folder at its lock", "settlement.refunds.lock", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetEverything();
+        for (const char* name : {"settlement.refunds", "settlement.refunds.lock"}) {
+            QFile::remove(File(name));
+            QDir().rmdir(File(name));
+        }
+        const QByteArray planted = QFile::encodeName(File(c.at));
+        if (c.folder)
+            ASSERT_EQ(::mkdir(planted.constData(), 0700), 0);
+        else
+            ASSERT_EQ(::mkfifo(planted.constData(), 0600), 0);
+        InstallLibrary(FAKE_QUENWICK_LIBRARY, "libQuenwick.so");
+        ScriptQuenwick("settle -800 -1");
+        StartMenu();
+        Seed({{stWeChatPay, "2022/11/24 10:00:00", "", "800", ssPaid}});
+        RefuseUpdates();
+        MessageBoxAnswerer answerer;
+        ASSERT_NO_FATAL_FAILURE(OpenHistory());
+        ASSERT_NO_FATAL_FAILURE(RefundRowByKeyboard(0));
+
+        EXPECT_TRUE(NoticeWith(answerer, QStringLiteral("返金金額:800"))
+                        .contains(QStringLiteral("この決済が再び返金の対象になることはありません。")))
+            << answerer.Texts().join(u'|').toStdString();
+        EXPECT_TRUE(QFile::exists(Store()->JournalPaths()[1])) << "journalled in the state folder";
+        struct stat info {};
+        ASSERT_EQ(::lstat(planted.constData(), &info), 0);
+        EXPECT_TRUE(c.folder ? S_ISDIR(info.st_mode) : S_ISFIFO(info.st_mode)) << "left as it is";
+        if (c.folder) {
+            EXPECT_TRUE(QDir(File(c.at)).isEmpty());
+        }
+        if (QByteArray(c.at).endsWith(".lock")) {
+            EXPECT_FALSE(QFile::exists(File("settlement.refunds"))) << "nothing written under that lock";
+        }
+
+        program_.reset();
+        StartMenu();
+        ASSERT_NO_FATAL_FAILURE(OpenHistory());
+        EXPECT_EQ(CellTexts(0)[2], QStringLiteral("返金未記録"));
+        ClickRow(0);
+        EXPECT_FALSE(RefundButton()->isEnabled());
+        EXPECT_EQ(QuenwickCalls().size(), 1);
+        program_.reset();
+    }
 }
 
 // A refund journalled while the history file refused it, then the file

@@ -300,6 +300,8 @@ TEST_F(UnknownRefundTest, QuestionOnAMarkedRowIsAnsweredFromTheManagementScreen)
         const char* remarks;
         int receipts; // the sale's included
         int marks;
+        // The answer to this refund's cancel lost again (the gateway not acting).
+        bool answerLostAgain = false;
     };
     const Case cases[] = {
         {"戻る, the default", "戻る", false, false, nullptr, 0, "返金未確認", "返金未確認", ssPaid, "", 1, 1},
@@ -315,6 +317,10 @@ TEST_F(UnknownRefundTest, QuestionOnAMarkedRowIsAnsweredFromTheManagementScreen)
             "返金未記録", "返金完了", ssPaid, "", 1, 1},
         {"返金する, refunded meanwhile by another menu", "返金する", true, false, "この決済は既に返金されています。", 0,
             "返金未記録", "返金完了", ssPaid, "", 1, 1},
+        // However often the outcome is unknown, the row keeps one mark.
+        {"返金する, its answer lost again", "返金する", false, false,
+            "返金の結果を確認できませんでした。管理画面で返金されたか確認してください。", 1, "返金未確認", "返金未確認",
+            ssPaid, "", 1, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -327,6 +333,9 @@ TEST_F(UnknownRefundTest, QuestionOnAMarkedRowIsAnsweredFromTheManagementScreen)
             Store()->FDConn().Execute(QStringLiteral(
                 "create trigger history_read_only before update on settlement begin select raise(abort, 'read-only'); end"));
         SetClock(kMinuteLater);
+        if (c.answerLostAgain) {
+            ASSERT_TRUE(gateway_.sim.Script({{"step", "cancel"}, {"reply", "drop"}, {"act", false}}));
+        }
         ASSERT_NO_FATAL_FAILURE(OpenHistory());
         EXPECT_EQ(CellTexts(0)[2], QStringLiteral("返金未確認"));
 
@@ -341,8 +350,11 @@ TEST_F(UnknownRefundTest, QuestionOnAMarkedRowIsAnsweredFromTheManagementScreen)
             if (c.fileRefuses)
                 driver.On(QString::fromLatin1(platform::Notice::kObjectName), [](QWidget*) { ui::Key(Qt::Key_Return); },
                     QStringLiteral("返金は完了しましたが、決済履歴を更新できませんでした。"));
+            if (c.answerLostAgain)
+                LeaveNotice(driver, kCommunicationError);
             ASSERT_NO_FATAL_FAILURE(Refund(driver));
-            EXPECT_EQ(driver.Seen().size(), 1 + (c.cancels > 0 ? 1 : 0) + (c.fileRefuses ? 1 : 0))
+            EXPECT_EQ(driver.Seen().size(),
+                1 + (c.cancels > 0 ? 1 : 0) + (c.fileRefuses ? 1 : 0) + (c.answerLostAgain ? 1 : 0))
                 << driver.Seen().join(" | ").toStdString();
         }
         EXPECT_EQ(Cancels(), c.cancels);
@@ -381,5 +393,114 @@ TEST_F(UnknownRefundTest, QuestionOnAMarkedRowIsAnsweredFromTheManagementScreen)
             EXPECT_EQ(ReceiptFiles().size(), c.receipts);
         }
         EXPECT_EQ(Cancels(), c.cancels);
+    }
+}
+
+// A settled refund another menu journalled (its row could not be written
+// there) is written into the row at this menu's next opening of the history,
+// without a receipt of its own. A third menu may refund that row at the same
+// moment, holding the history file from before this menu looks at the row
+// until after: its refund stays as it made it, and the journalled one waits
+// in the journal.
+TEST_F(UnknownRefundTest, RefundJournalledByAnotherMenuIsWrittenAtTheNextOpening)
+{
+    const QString refundedByThirdMenu = QStringLiteral("返金日：2022/11/24 12:00:00");
+    struct Case {
+        const char* what;
+        bool rowRefundedMeanwhile;
+    };
+    const Case cases[] = {{"the journalled refund alone", false}, {"the row refunded meanwhile by a third menu", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(ForgetEverything());
+        StartMenu();
+        Seed({{stAlipay, "2022/11/24 10:00:00", "123456789012345678", "1500", ssPaid}});
+        ASSERT_NO_FATAL_FAILURE(OpenHistory());
+        ASSERT_EQ(CellTexts(0)[2], QStringLiteral("決済完了"));
+        // Back to the main menu by the keyboard: Tab from the list to "戻る".
+        PressKey(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), Find<QPushButton>(History(), "Button2"));
+        PressKey(Qt::Key_Return);
+        ASSERT_FALSE(History()->isVisible());
+
+        ASSERT_NO_FATAL_FAILURE(OtherMenu({QStringLiteral("refund"), QStringLiteral("1")}));
+        const std::optional<JournalEntry> journalled = ParseJournalLine(ReadFile(File("settlement.refunds")).trimmed());
+        ASSERT_TRUE(journalled);
+        QProcess third;
+        if (c.rowRefundedMeanwhile) {
+            third.start(QStringLiteral(SETTLEMENT_JOURNAL_DRIVER), {folder_, QStringLiteral("refund-row-slowly"),
+                QStringLiteral("1"), QStringLiteral("1000"), refundedByThirdMenu});
+            ASSERT_TRUE(third.waitForReadyRead(60000));
+            ASSERT_EQ(third.readLine(), "locked\n");
+        }
+        {
+            MessageBoxAnswerer unexpected;
+            ASSERT_NO_FATAL_FAILURE(OpenHistory());
+            EXPECT_TRUE(unexpected.Texts().isEmpty()) << unexpected.Texts().join(u'|').toStdString();
+        }
+        if (c.rowRefundedMeanwhile) {
+            ASSERT_TRUE(third.waitForFinished(60000));
+            EXPECT_EQ(third.exitCode(), 0) << third.readAll().toStdString();
+        }
+
+        EXPECT_EQ(CellTexts(0)[2], QStringLiteral("返金完了"));
+        EXPECT_EQ(Row1().row.status, ssRefunded);
+        EXPECT_EQ(Row1().row.remarks, c.rowRefundedMeanwhile ? refundedByThirdMenu : journalled->row.remarks);
+        EXPECT_EQ(JournalLines("refund"), c.rowRefundedMeanwhile ? 1 : 0);
+        EXPECT_TRUE(ReceiptFiles().isEmpty());
+        PressKey(Qt::Key_Home);
+        PressKey(Qt::Key_Down);
+        EXPECT_EQ(List()->currentRow(), 0);
+        EXPECT_FALSE(RefundButton()->isEnabled());
+        EXPECT_EQ(Cancels(), 0u);
+    }
+}
+
+// A mark outlives a history file replaced for a while (support trying a
+// fresh one): while its row is missing, or another row has taken its number,
+// starts and openings of the history keep it; with the file back, the row
+// reads "返金未確認" again and "返金" asks first.
+TEST_F(UnknownRefundTest, MarkOutlivesAHistoryFileReplacedForAWhile)
+{
+    struct Case {
+        const char* what;
+        bool numberTaken;
+    };
+    const Case cases[] = {{"no row of that number", false}, {"another row took its number", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(ForgetEverything());
+        StartMenu();
+        Seed({{stAlipay, "2022/11/24 10:00:00", "123456789012345678", "1500", ssPaid}});
+        ASSERT_NO_FATAL_FAILURE(OtherMenu({QStringLiteral("mark"), QStringLiteral("1")}));
+        const QByteArray journal = ReadFile(File("settlement.refunds"));
+        ASSERT_TRUE(journal.contains("\"kind\":\"refund_unknown\""));
+
+        program_.reset();
+        QFile::remove(File("settlement.db.kept"));
+        ASSERT_TRUE(QFile::rename(File("settlement.db"), File("settlement.db.kept")));
+        StartMenu();
+        if (c.numberTaken)
+            Seed({{stAlipay, "2022/11/24 13:00:00", "123456789012345699", "700", ssPaid}});
+        ASSERT_NO_FATAL_FAILURE(OpenHistory());
+        if (c.numberTaken) {
+            EXPECT_EQ(CellTexts(0)[2], QStringLiteral("決済完了"));
+        }
+        EXPECT_EQ(ReadFile(File("settlement.refunds")), journal);
+
+        program_.reset();
+        ASSERT_TRUE(QFile::remove(File("settlement.db")));
+        ASSERT_TRUE(QFile::rename(File("settlement.db.kept"), File("settlement.db")));
+        StartMenu();
+        ASSERT_NO_FATAL_FAILURE(OpenHistory());
+        EXPECT_EQ(CellTexts(0)[2], QStringLiteral("返金未確認"));
+        {
+            ModalDriver driver;
+            Answer(driver, "戻る");
+            ASSERT_NO_FATAL_FAILURE(Refund(driver));
+            EXPECT_EQ(driver.Seen().size(), 1) << driver.Seen().join(" | ").toStdString();
+        }
+        EXPECT_EQ(Cancels(), 0u);
+        EXPECT_EQ(Row1().row.status, ssPaid);
     }
 }
