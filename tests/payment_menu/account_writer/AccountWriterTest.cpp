@@ -628,7 +628,7 @@ TEST(AccountWriterProgram, InstallPutsWhatAShopRunsInPlaceWithFixedModesWhatever
     // None (nothing may come out writable by others) and 077 (nothing may
     // come out beyond the till's reach).
     for (const mode_t umask : {mode_t(0), mode_t(077)}) {
-        SCOPED_TRACE(testing::Message() << "umask " << std::oct << umask);
+        SCOPED_TRACE(testing::Message() << "umask " << std::showbase << std::oct << umask);
         installed = scratch.filePath(QString::number(umask, 8));
         ASSERT_TRUE(QDir().mkpath(installed));
         programFolder = installed + QStringLiteral(TAZUNADECK_INSTALL_DIR);
