@@ -19,8 +19,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <charconv>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -585,8 +589,10 @@ struct CommandRun {
     QString output; // standard output and error
 };
 
-// Runs cmake as a shop's installer would, with `umask` and DESTDIR.
-CommandRun Cmake(const QStringList& arguments, const QString& destdir = {}, mode_t umask = 022)
+// Runs cmake as a shop's installer would, with `umask` and DESTDIR;
+// `inChild` runs in the child before cmake starts.
+CommandRun Cmake(const QStringList& arguments, const QString& destdir = {}, mode_t umask = 022,
+    const std::function<void()>& inChild = {})
 {
     QProcess cmake;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -595,7 +601,11 @@ CommandRun Cmake(const QStringList& arguments, const QString& destdir = {}, mode
         env.insert(QStringLiteral("DESTDIR"), destdir);
     cmake.setProcessEnvironment(env);
     cmake.setProcessChannelMode(QProcess::MergedChannels);
-    cmake.setChildProcessModifier([umask] { ::umask(umask); });
+    cmake.setChildProcessModifier([umask, inChild] {
+        ::umask(umask);
+        if (inChild)
+            inChild();
+    });
     cmake.start(QStringLiteral(CMAKE_COMMAND_PATH), arguments);
     if (!cmake.waitForFinished(120000))
         return {};
@@ -614,30 +624,38 @@ bool Holds(const QByteArray& program, const QString& text)
 TEST(AccountWriterProgram, InstallPutsWhatAShopRunsInPlaceWithFixedModesWhateverTheUmask)
 {
     QTemporaryDir scratch;
-    const CommandRun install = Cmake({QStringLiteral("--install"), QStringLiteral(TEST_BINARY_DIR)}, scratch.path(), 0);
-    ASSERT_EQ(install.status, 0) << install.output.toStdString();
+    QString installed, programFolder, writer, policy;
+    // None (nothing may come out writable by others) and 077 (nothing may
+    // come out beyond the till's reach).
+    for (const mode_t umask : {mode_t(0), mode_t(077)}) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::showbase << std::oct << umask);
+        installed = scratch.filePath(QString::number(umask, 8));
+        ASSERT_TRUE(QDir().mkpath(installed));
+        programFolder = installed + QStringLiteral(TAZUNADECK_INSTALL_DIR);
+        writer = installed + QStringLiteral(TAZUNADECK_ACCOUNT_WRITER);
+        policy = installed + QStringLiteral(POLKIT_ACTIONS_DIR "/jp.morvane.tazunadeck.policy");
+        const CommandRun install =
+            Cmake({QStringLiteral("--install"), QStringLiteral(TEST_BINARY_DIR)}, installed, umask);
+        ASSERT_EQ(install.status, 0) << install.output.toStdString();
 
-    const QString installed = scratch.path();
-    const QString programFolder = installed + QStringLiteral(TAZUNADECK_INSTALL_DIR);
-    const QString writer = installed + QStringLiteral(TAZUNADECK_ACCOUNT_WRITER);
-    const QString policy = installed + QStringLiteral(POLKIT_ACTIONS_DIR "/jp.morvane.tazunadeck.policy");
-    const struct {
-        QString path;
-        mode_t mode;
-    } files[] = {
-        {programFolder + QStringLiteral("/Tazunadeck"), 0755},
-        {programFolder + QStringLiteral("/libVelumo.so"), 0644},
-        {writer, 0755},
-        {policy, 0644},
-    };
-    for (const auto& file : files) {
-        EXPECT_TRUE(S_ISREG(StatOf(file.path).st_mode)) << file.path.toStdString();
-        EXPECT_EQ(StatOf(file.path).st_mode & 07777, file.mode) << file.path.toStdString();
-    }
-    QDirIterator folders(installed, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (folders.hasNext()) {
-        const QString folder = folders.next();
-        EXPECT_EQ(StatOf(folder).st_mode & 07777, mode_t(0755)) << folder.toStdString();
+        const struct {
+            QString path;
+            mode_t mode;
+        } files[] = {
+            {programFolder + QStringLiteral("/Tazunadeck"), 0755},
+            {programFolder + QStringLiteral("/libVelumo.so"), 0644},
+            {writer, 0755},
+            {policy, 0644},
+        };
+        for (const auto& file : files) {
+            EXPECT_TRUE(S_ISREG(StatOf(file.path).st_mode)) << file.path.toStdString();
+            EXPECT_EQ(StatOf(file.path).st_mode & 07777, file.mode) << file.path.toStdString();
+        }
+        QDirIterator folders(installed, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (folders.hasNext()) {
+            const QString folder = folders.next();
+            EXPECT_EQ(StatOf(folder).st_mode & 07777, mode_t(0755)) << folder.toStdString();
+        }
     }
     ExpectNoQtAndNoRunPath(writer);
     // The writer lies outside the program folder the till writes.
@@ -662,6 +680,66 @@ TEST(AccountWriterProgram, InstallPutsWhatAShopRunsInPlaceWithFixedModesWhatever
     EXPECT_FALSE(Holds(ReadBytes(writer), QStringLiteral("TAZUNADECK_TEST_STORE")));
 }
 
+// Whether a child of this process may have a mount namespace of its own.
+bool CanMakeMountNamespace()
+{
+    return RunAs(::geteuid(), ::getegid(), [] { return ::unshare(CLONE_NEWNS) == 0; });
+}
+
+// For a child running a check that walks from the root folder: in a mount
+// namespace of its own, the highest folder above `paths.front()` that is not
+// root's alone (such as /tmp) is covered by an empty one that is, with each
+// of `paths` below it bound back at its own place. The check then meets only
+// the folders a case arranged. The child ends before cmake starts when any
+// step fails, so that nothing of it reaches the machine's own mounts.
+std::function<void()> RootAloneAbove(const QStringList& paths)
+{
+    QString cover;
+    for (QString above = QFileInfo(paths.front()).path(); above != QStringLiteral("/");
+         above = QFileInfo(above).path()) {
+        const struct stat st = StatOf(above);
+        if (st.st_uid != 0 || (st.st_mode & 022) != 0)
+            cover = above;
+    }
+    if (cover.isEmpty())
+        return {};
+    std::vector<QByteArray> bound;
+    std::vector<QByteArray> folders; // to make below the cover, parents first
+    for (const QString& path : paths) {
+        if (!path.startsWith(cover + u'/'))
+            continue;
+        bound.push_back(QFile::encodeName(path));
+        QStringList made;
+        for (QString folder = path; folder != cover; folder = QFileInfo(folder).path())
+            made.prepend(folder);
+        for (const QString& folder : made)
+            folders.push_back(QFile::encodeName(folder));
+    }
+    return [cover = QFile::encodeName(cover), bound, folders] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(125);
+        // Held in the new namespace (a bind from another one is refused)
+        // before the cover hides them; no allocation after the fork.
+        int held[4];
+        if (bound.size() > std::size(held))
+            ::_exit(125);
+        for (std::size_t i = 0; i < bound.size(); ++i)
+            if ((held[i] = ::open(bound[i].constData(), O_PATH | O_DIRECTORY)) < 0)
+                ::_exit(125);
+        if (::mount("tmpfs", cover.constData(), "tmpfs", 0, "mode=0755") != 0)
+            ::_exit(125);
+        for (const QByteArray& folder : folders)
+            if (::mkdir(folder.constData(), 0755) != 0 && errno != EEXIST)
+                ::_exit(125);
+        for (std::size_t i = 0; i < bound.size(); ++i) {
+            char source[32] = "/proc/self/fd/";
+            std::to_chars(source + 14, source + sizeof source - 1, held[i]);
+            if (::mount(source, bound[i].constData(), nullptr, MS_BIND, nullptr) != 0)
+                ::_exit(125);
+        }
+    };
+}
+
 TEST(AccountWriterProgram, InstallFailsNamingTheFolderOthersCouldChangeOnTheWayToTheWriter)
 {
     if (::geteuid() != 0)
@@ -679,15 +757,21 @@ TEST(AccountWriterProgram, InstallFailsNamingTheFolderOthersCouldChangeOnTheWayT
 
     // Staged under DESTDIR, a folder made before the install keeps its owner
     // and mode.
+    const QString notRootAlone = QStringLiteral(" is not the installing account's");
+    const QString outOfReach = QStringLiteral(" is out of the till's reach");
     const struct {
         const char* what;
         QString folder; // as installed
         std::function<void(const QString&)> arrange;
+        QString refusal; // follows the folder's name
     } staged[] = {
-        {"the writer's folder writable by others", writerFolder, [&](const QString& path) { mode(path, 01777); }},
+        {"the writer's folder writable by others", writerFolder, [&](const QString& path) { mode(path, 01777); },
+            notRootAlone},
         {"a folder above writable by its group", QFileInfo(writerFolder).path(),
-            [&](const QString& path) { mode(path, 0775); }},
-        {"the top folder the till's", top, tills},
+            [&](const QString& path) { mode(path, 0775); }, notRootAlone},
+        {"the top folder the till's", top, tills, notRootAlone},
+        {"the program folder closed to the till", QStringLiteral(TAZUNADECK_INSTALL_DIR),
+            [&](const QString& path) { mode(path, 0700); }, outOfReach},
     };
     for (const auto& c : staged) {
         SCOPED_TRACE(c.what);
@@ -698,47 +782,66 @@ TEST(AccountWriterProgram, InstallFailsNamingTheFolderOthersCouldChangeOnTheWayT
         const CommandRun install =
             Cmake({QStringLiteral("--install"), QStringLiteral(TEST_BINARY_DIR)}, scratch.path());
         EXPECT_NE(install.status, 0);
-        EXPECT_TRUE(install.output.simplified().contains(folder + QStringLiteral(" is not the installing account's")))
-            << install.output.toStdString();
+        EXPECT_TRUE(install.output.simplified().contains(folder + c.refusal)) << install.output.toStdString();
     }
 
-    // Installed for real (no DESTDIR), the check walks from the writer up to
-    // the root folder, along the path its links lead to first.
+    // Installed for real (no DESTDIR), the check walks every folder that
+    // resolving the writer's path passes through, up from the root folder.
+    if (!CanMakeMountNamespace())
+        GTEST_SKIP() << "no mount namespace of its own for a check that must not meet /tmp on its way";
     QTemporaryDir scratch;
     const QString base = scratch.path();
-    for (const char* folder : {"/plain/tills", "/deep/tills/inner"})
+    for (const char* folder : {"/plain/tills", "/deep/tills/inner", "/hop", "/semi;colon", "/program/libexec"})
         ASSERT_TRUE(QDir().mkpath(base + QString::fromLatin1(folder)));
-    for (const char* file : {"/usr-like/writer", "/plain/tills/writer", "/deep/tills/inner/writer"}) {
+    for (const char* file : {"/usr-like/writer", "/plain/tills/writer", "/deep/tills/inner/writer", "/semi;colon/writer",
+             "/program/libexec/writer"}) {
         QDir().mkpath(QFileInfo(base + QString::fromLatin1(file)).path());
         WriteBytes(base + QString::fromLatin1(file), "#!/bin/sh\n");
     }
-    tills(base + QStringLiteral("/plain/tills"));
-    tills(base + QStringLiteral("/deep/tills"));
-    ASSERT_TRUE(QFile::link(base + QStringLiteral("/deep/tills/inner"), base + QStringLiteral("/link")));
+    for (const char* folder : {"/plain/tills", "/deep/tills", "/hop", "/semi;colon"})
+        tills(base + QString::fromLatin1(folder));
+    for (const auto& [link, target] : {std::pair{"/link", "/deep/tills/inner"}, {"/chain", "/hop/l"},
+             {"/hop/l", "/usr-like"}, {"/to-program", "/program/libexec"}})
+        ASSERT_TRUE(QFile::link(base + QString::fromLatin1(target), base + QString::fromLatin1(link)));
     const struct {
         const char* what;
         QString writer;
-        QString named; // empty: the check passes
+        QString programFolder; // empty: not compared
+        QString refusal; // empty: the check passes
     } real[] = {
-        {"root's alone up to the root folder", QStringLiteral("/usr/bin/env"), QString()},
-        {"a folder of the till's", base + QStringLiteral("/plain/tills/writer"), base + QStringLiteral("/plain/tills")},
-        {"a link leading into a folder of the till's", base + QStringLiteral("/link/writer"),
-            base + QStringLiteral("/deep/tills")},
+        {"root's alone up to the root folder", QStringLiteral("/usr/bin/env"), base + QStringLiteral("/program"),
+            QString()},
+        {"a folder of the till's", base + QStringLiteral("/plain/tills/writer"), QString(),
+            base + QStringLiteral("/plain/tills is not root's")},
+        {"a link leading into a folder of the till's", base + QStringLiteral("/link/writer"), QString(),
+            base + QStringLiteral("/deep/tills is not root's")},
+        {"a chain of two links, the folder holding the second the till's", base + QStringLiteral("/chain/writer"),
+            QString(), base + QStringLiteral("/hop is not root's")},
+        {"a folder of the till's whose name holds a semicolon", base + QStringLiteral("/semi;colon/writer"), QString(),
+            base + QStringLiteral("/semi;colon is not root's")},
+        {"the writer's folder leading into the program folder", base + QStringLiteral("/to-program/writer"),
+            base + QStringLiteral("/program"),
+            QStringLiteral("leads to %1/program/libexec, inside the program folder %1/program").arg(base)},
     };
     for (const auto& c : real) {
         SCOPED_TRACE(c.what);
-        const CommandRun check = Cmake({QStringLiteral("-DTAZUNADECK_ACCOUNT_WRITER=") + c.writer, QStringLiteral("-P"),
-            QStringLiteral(TEST_SOURCE_DIR "/payment_menu/packaging/CheckWriterFolders.cmake")});
-        EXPECT_EQ(check.status == 0, c.named.isEmpty()) << check.output.toStdString();
-        if (!c.named.isEmpty()) {
-            EXPECT_TRUE(check.output.simplified().contains(c.named + QStringLiteral(" is not root's")))
-                << check.output.toStdString();
-        }
+        QStringList arguments{QStringLiteral("-DTAZUNADECK_ACCOUNT_WRITER=") + c.writer};
+        if (!c.programFolder.isEmpty())
+            arguments << QStringLiteral("-DTAZUNADECK_PROGRAM_FOLDER=") + c.programFolder;
+        const CommandRun check = Cmake(arguments + QStringList{QStringLiteral("-P"),
+            QStringLiteral(TEST_SOURCE_DIR "/payment_menu/packaging/CheckWriterFolders.cmake")}, {}, 022,
+            RootAloneAbove({base, QStringLiteral(TEST_SOURCE_DIR)}));
+        EXPECT_EQ(check.status == 0, c.refusal.isEmpty()) << check.output.toStdString();
+        EXPECT_TRUE(check.output.simplified().contains(c.refusal)) << check.output.toStdString();
     }
 }
 
 TEST(AccountWriterProgram, ConfigureRefusesTheWritersFolderInsideTheProgramFolder)
 {
+    QTemporaryDir scratch;
+    const QString programFolder = scratch.filePath(QStringLiteral("program"));
+    ASSERT_TRUE(QDir().mkpath(programFolder));
+    ASSERT_TRUE(QFile::link(programFolder, scratch.filePath(QStringLiteral("program-link"))));
     const struct {
         const char* what;
         QStringList arguments;
@@ -747,6 +850,13 @@ TEST(AccountWriterProgram, ConfigureRefusesTheWritersFolderInsideTheProgramFolde
         {"the writer's folder inside it",
             {QStringLiteral("-DTAZUNADECK_ACCOUNT_WRITER_DIR=" TAZUNADECK_INSTALL_DIR "/../tazuna/helpers")}},
         {"the program folder above the writer's", {QStringLiteral("-DTAZUNADECK_INSTALL_DIR=/usr")}},
+        {"the writer's folder inside it through a link",
+            {QStringLiteral("-DTAZUNADECK_INSTALL_DIR=") + programFolder,
+                QStringLiteral("-DTAZUNADECK_ACCOUNT_WRITER_DIR=") + scratch.filePath(QStringLiteral("program-link/libexec"))}},
+        // Relative, it lies below the prefix (where the install would put
+        // it), not below the folder cmake runs in.
+        {"a relative writer's folder", {QStringLiteral("-DCMAKE_INSTALL_PREFIX=" TAZUNADECK_INSTALL_DIR "/.."),
+            QStringLiteral("-DTAZUNADECK_ACCOUNT_WRITER_DIR=tazuna/helpers")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
