@@ -85,14 +85,17 @@ struct Registry::Impl {
     bool save(const RegistryStoreDocument& doc, StoreEncoding encoding) const
     {
         const std::optional<std::string> bytes = EncodeStore(doc.Text(), encoding);
-        if (!bytes)
-            return false;
+        return bytes && saveBytes(*bytes);
+    }
+
+    bool saveBytes(const std::string& bytes) const
+    {
         AtomicWriteOptions options;
         options.newFileMode = 0600;
         options.createFolder = true;
         options.neverWorldReadable = true;
         options.refuseLink = true;
-        return WriteFileAtomically(store, QByteArray(bytes->data(), qsizetype(bytes->size())), options);
+        return WriteFileAtomically(store, QByteArray(bytes.data(), qsizetype(bytes.size())), options);
     }
 
     StoredValue* find(const QString& name, StoredValue& out) const
@@ -240,6 +243,26 @@ void Registry::WriteInteger(const QString& name, quint32 value)
     d_->write({name}, [&](RegistryStoreDocument& doc) {
         doc.SetRaw(Utf16View(d_->currentPath), Utf16View(name), Utf16View(raw));
     });
+}
+
+void Registry::ReplaceStore(const std::function<std::string(const std::string& store)>& change)
+{
+    const std::string path = d_->store.toStdString();
+    if (!CanWriteFileAtomically(d_->store, true))
+        throw RegistryError("registry store cannot be written: " + path);
+    std::lock_guard lock(IniDocument::UpdateMutex());
+    QFile file(d_->store);
+    std::string found;
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            throw RegistryError("registry store cannot be read: " + path);
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw RegistryError("registry store cannot be read: " + path);
+        found.assign(bytes.constData(), size_t(bytes.size()));
+    }
+    if (!d_->saveBytes(change(found)))
+        throw RegistryError("registry store cannot be written: " + path);
 }
 
 quint32 Registry::ReadInteger(const QString& name) const

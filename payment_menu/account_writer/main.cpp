@@ -6,17 +6,19 @@
 // argument, loads no plugin and reads nothing beside itself. Any refusal is
 // one line on standard error and exit status 1, with the store as it was.
 #include "AccountInput.h"
-#include "AccountStoreUpdate.h"
 #include "InheritedState.h"
 #include "Refusal.h"
 #include "Requester.h"
 #include "StoreFolder.h"
-#include "TerminalKey.h"
+
+#include "account_store/AccountStoreUpdate.h"
+#include "account_store/TerminalKey.h"
 
 #include <cstdio>
 #include <unistd.h>
 
 using namespace account_writer;
+using namespace account_store;
 
 namespace {
 

@@ -562,6 +562,17 @@ TEST_F(SettingsAccountTest, FailedStoreWriteIsToldAndNotReportedAsDone)
     EXPECT_TRUE(SettingsPopup().startsWith(QStringLiteral("決済設定を保存できませんでした。"))) << SettingsPopup().toStdString();
     EXPECT_TRUE(SettingsPopup().contains(QStringLiteral("UACを無効にするか、管理者権限で実行してください。")));
     EXPECT_EQ(Control<QLineEdit>("AliMid")->text(), QStringLiteral("M-1"));
+    Click(Settings(), "ButtonPopupOk");
+
+    // A store whose bytes no encoding reads (82 22): a reader takes them for
+    // U+FFFD, which a write would put in their place. The menu leaves it as
+    // the account store's writer does.
+    const QByteArray unreadable = "[SOFTWARE\\MORVANE\\MV]\r\nam=\"\x82\"\r\n";
+    WriteFile("unreadable.ini", unreadable);
+    ScopedEnvironment unreadableStore("MORVANE_REGISTRY", QFile::encodeName(File("unreadable.ini")));
+    Update();
+    EXPECT_TRUE(SettingsPopup().startsWith(QStringLiteral("決済設定を保存できませんでした。"))) << SettingsPopup().toStdString();
+    EXPECT_EQ(ReadFile(File("unreadable.ini")), unreadable);
 }
 
 TEST_F(SettingsAccountTest, StartupButtonsLeaveAtMostOneEntry)
