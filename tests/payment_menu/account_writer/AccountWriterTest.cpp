@@ -349,6 +349,9 @@ TEST_F(AccountWriterTest, StoresAsFoundAreReadByTheLibraryAsTheUpdateWroteThem)
 {
     const QString guid = QStringLiteral("<a new terminal key>");
     const QString refused = QStringLiteral("「ap」に登録ファイル（CP932）に保存できない文字が含まれています。決済設定は変更していません。");
+    // Values that begin with what a reader could take for a byte-order mark.
+    AccountValues marked = Values(QStringLiteral("\uFFFEM-1"));
+    marked.ap = QStringLiteral("\uFEFFpass");
     const struct {
         const char* what;
         QByteArray store;
@@ -389,6 +392,10 @@ TEST_F(AccountWriterTest, StoresAsFoundAreReadByTheLibraryAsTheUpdateWroteThem)
             {{"am", QStringLiteral("M-1")}, {"ap", QStringLiteral("ﾃｱ")}}},
         {"another account's", "[SOFTWARE\\MORVANE\\MV]\nam=\"old\"\nag=\"K\"\n", 65534, 65534, 0644,
             AccountWriterInput(Values()), QString(), {{"am", QStringLiteral("M-1")}, {"ag", QStringLiteral("K")}}},
+        {"a terminal key that is one U+FEFF, values that begin with U+FFFE or U+FEFF",
+            QStringLiteral("[SOFTWARE\\MORVANE\\MV]\nam=\"old\"\nag=\"\uFEFF\"\n").toUtf8(), 0, kTill, 0640,
+            AccountWriterInput(marked), QString(),
+            {{"am", marked.am}, {"ap", marked.ap}, {"ag", QStringLiteral("\uFEFF")}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -470,6 +477,13 @@ TEST_F(AccountWriterTest, EveryRefusalIsOneLineAndLeavesTheStoreAsItWas)
             kTillRequester, QStringLiteral("「cs」に登録ファイル（CP932）に保存できない文字")},
         {"a look-alike in a CP932 store", [&] { PlaceStore(cp932Store); }, InputWith("ap", QStringLiteral("〜")), {},
             kTillRequester, QStringLiteral("「ap」に登録ファイル（CP932）に保存できない文字")},
+        // 82 22 is neither UTF-8 nor code page 932: a reader would take it
+        // for U+FFFD, which the writer would then write back.
+        {"a store whose bytes no encoding reads", [&] { PlaceStore("[SOFTWARE\\MORVANE\\MV]\r\nam=\"\x82\"\r\n"); },
+            good, {}, kTillRequester, QStringLiteral("registry.ini の文字を読み取れません。")},
+        {"a terminal key of another type, named in capitals",
+            [&] { PlaceStore("[SOFTWARE\\MORVANE\\MV]\nag=HEX:00\n"); }, good, {}, kTillRequester,
+            QStringLiteral("登録ファイルの「ag」が文字列ではありません。")},
         {"folder writable by its group", [&] { ::chmod(QFile::encodeName(Folder()).constData(), 0775); }, good, {},
             kTillRequester, QStringLiteral("他のユーザーも書き込めるため")},
         {"folder writable by anyone", [&] { ::chmod(QFile::encodeName(Folder()).constData(), 01777); }, good, {},
@@ -601,6 +615,66 @@ TEST_F(AccountWriterTest, NewStoreIsSyncedBeforeItsRenameAndAKilledWriterLeavesN
         ASSERT_EQ(Write(AccountWriterInput(Values())).status, 0);
         EXPECT_EQ(EntriesOf(Folder()), QStringList{QStringLiteral("registry.ini")});
         EXPECT_EQ(Stored("am"), QStringLiteral("M-1"));
+    }
+
+    // A file named so that root does not own is none of the writer's: it
+    // stays.
+    const QString others = Folder() + QStringLiteral("/.registry.ini.tmp1-00000000");
+    WriteBytes(others, "another account's\n");
+    ASSERT_EQ(::chown(QFile::encodeName(others).constData(), till_->uid, till_->group), 0);
+    ASSERT_EQ(Write(AccountWriterInput(Values())).status, 0);
+    EXPECT_EQ(ReadBytes(others), QByteArray("another account's\n"));
+}
+
+// Root in a container may lack the right to name a file by its descriptor
+// alone: the writer then names its new store through /proc/self/fd. Where
+// that fails too (no /proc), nothing is written and no file stays behind.
+TEST_F(AccountWriterTest, NewStoreIsNamedThroughProcWhereRootMayNotNameItByItsDescriptor)
+{
+    const QByteArray old = "[SOFTWARE\\MORVANE\\MV]\nam=\"old\"\n";
+    PlaceStore(old);
+    const int unnamed = ::open(QFile::encodeName(Folder()).constData(), O_TMPFILE | O_WRONLY, 0600);
+    if (unnamed < 0)
+        GTEST_SKIP() << "this file system makes no file without a name: the writer names its file from the start";
+    ::close(unnamed);
+    const QString calls = machine_.filePath(QStringLiteral("calls"));
+    const struct {
+        const char* what;
+        const char* unlinkable;
+        QStringList links; // the ways tried, in order
+        bool written;
+    } cases[] = {
+        {"naming by descriptor refused", "descriptor", {"link-descriptor", "link-proc"}, true},
+        {"no /proc either", "all", {"link-descriptor", "link-proc"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaceStore(old);
+        QFile::remove(calls);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FILE_CALL_PROBE));
+        env.insert(QStringLiteral("FILE_CALL_PROBE_LOG"), calls);
+        env.insert(QStringLiteral("FILE_CALL_PROBE_UNLINKABLE"), QString::fromLatin1(c.unlinkable));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+            qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+        const WriterRun run = Write(AccountWriterInput(Values()), {}, kTillRequester, {}, env);
+
+        QStringList links;
+        for (const QString& line : QString::fromUtf8(ReadBytes(calls)).split(u'\n', Qt::SkipEmptyParts))
+            if (line.startsWith(QStringLiteral("link-")))
+                links.append(line.section(u' ', 0, 0));
+        EXPECT_EQ(links, c.links);
+        if (c.written) {
+            ASSERT_EQ(run.status, 0) << run.errorLines.join(u'\n').toStdString();
+            EXPECT_EQ(Stored("am"), QStringLiteral("M-1"));
+        } else {
+            EXPECT_EQ(run.status, 1);
+            ASSERT_EQ(run.errorLines.size(), 1);
+            EXPECT_TRUE(run.errorLines.first().contains(QStringLiteral("に書き込めませんでした")))
+                << run.errorLines.first().toStdString();
+            EXPECT_EQ(ReadBytes(Store()), old);
+        }
+        EXPECT_EQ(EntriesOf(Folder()), QStringList{QStringLiteral("registry.ini")});
     }
 }
 
