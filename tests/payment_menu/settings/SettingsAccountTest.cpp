@@ -158,9 +158,11 @@ TEST_F(SettingsAccountTest, UpdateWritesTheValuesInOrderAndMakesTheTerminalKeyOn
 
 TEST_F(SettingsAccountTest, ShowReadsTheStoreAndKeepsSecretsOutOfSight)
 {
-    WriteStore(QStringLiteral("[SOFTWARE\\MORVANE\\MV]\nam=\"M-7\"\nap=\"secret-pass\"\nac=\"refund-pass\"\nfa=\"k\"\n"));
+    // A merchant id that begins with U+FFFE is shown as stored, so that an
+    // update writes it back as it was.
+    WriteStore(QStringLiteral("[SOFTWARE\\MORVANE\\MV]\nam=\"\uFFFEM-7\"\nap=\"secret-pass\"\nac=\"refund-pass\"\nfa=\"k\"\n"));
     OpenSettings();
-    EXPECT_EQ(Control<QLineEdit>("AliMid")->text(), QStringLiteral("M-7"));
+    EXPECT_EQ(Control<QLineEdit>("AliMid")->text(), QStringLiteral("\uFFFEM-7"));
     EXPECT_EQ(Control<QLineEdit>("AliPass")->text(), QStringLiteral("secret-pass"));
     EXPECT_EQ(Control<QLineEdit>("AliPass2")->text(), QStringLiteral("refund-pass"));
     EXPECT_EQ(Control<QLineEdit>("BfApiKey")->text(), QStringLiteral("k"));
@@ -190,7 +192,7 @@ TEST_F(SettingsAccountTest, ShowReadsTheStoreAndKeepsSecretsOutOfSight)
     WriteStore(QString());
     Settings()->close();
     Settings()->show();
-    EXPECT_EQ(Control<QLineEdit>("AliMid")->text(), QStringLiteral("M-7"));
+    EXPECT_EQ(Control<QLineEdit>("AliMid")->text(), QStringLiteral("\uFFFEM-7"));
     EXPECT_EQ(Control<QLineEdit>("BfApiKey")->text(), QString());
 }
 
