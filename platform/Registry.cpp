@@ -59,21 +59,27 @@ struct Registry::Impl {
     // settings screen) may have changed it since the key was opened. A
     // missing store reads as an empty one; false only when it exists and
     // cannot be read.
-    bool load(RegistryStoreDocument& doc, StoreEncoding* encoding = nullptr) const
+    bool readBytes(std::string& bytes) const
     {
+        bytes.clear();
         QFile file(store);
-        if (!file.exists()) {
-            doc = RegistryStoreDocument();
-            if (encoding)
-                *encoding = StoreEncoding::Utf8;
+        if (!file.exists())
             return true;
-        }
         if (!file.open(QIODevice::ReadOnly))
             return false;
-        const QByteArray bytes = file.readAll();
+        const QByteArray read = file.readAll();
         if (file.error() != QFileDevice::NoError)
             return false;
-        const StoreText text = DecodeStore(std::string_view(bytes.constData(), size_t(bytes.size())));
+        bytes.assign(read.constData(), size_t(read.size()));
+        return true;
+    }
+
+    bool load(RegistryStoreDocument& doc, StoreEncoding* encoding = nullptr) const
+    {
+        std::string bytes;
+        if (!readBytes(bytes))
+            return false;
+        const StoreText text = DecodeStore(bytes);
         doc = RegistryStoreDocument(text.text);
         if (encoding)
             *encoding = text.encoding;
@@ -251,16 +257,9 @@ void Registry::ReplaceStore(const std::function<std::string(const std::string& s
     if (!CanWriteFileAtomically(d_->store, true))
         throw RegistryError("registry store cannot be written: " + path);
     std::lock_guard lock(IniDocument::UpdateMutex());
-    QFile file(d_->store);
     std::string found;
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
-            throw RegistryError("registry store cannot be read: " + path);
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw RegistryError("registry store cannot be read: " + path);
-        found.assign(bytes.constData(), size_t(bytes.size()));
-    }
+    if (!d_->readBytes(found))
+        throw RegistryError("registry store cannot be read: " + path);
     if (!d_->saveBytes(change(found)))
         throw RegistryError("registry store cannot be written: " + path);
 }
