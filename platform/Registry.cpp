@@ -59,21 +59,27 @@ struct Registry::Impl {
     // settings screen) may have changed it since the key was opened. A
     // missing store reads as an empty one; false only when it exists and
     // cannot be read.
-    bool load(RegistryStoreDocument& doc, StoreEncoding* encoding = nullptr) const
+    bool readBytes(std::string& bytes) const
     {
+        bytes.clear();
         QFile file(store);
-        if (!file.exists()) {
-            doc = RegistryStoreDocument();
-            if (encoding)
-                *encoding = StoreEncoding::Utf8;
+        if (!file.exists())
             return true;
-        }
         if (!file.open(QIODevice::ReadOnly))
             return false;
-        const QByteArray bytes = file.readAll();
+        const QByteArray read = file.readAll();
         if (file.error() != QFileDevice::NoError)
             return false;
-        const StoreText text = DecodeStore(std::string_view(bytes.constData(), size_t(bytes.size())));
+        bytes.assign(read.constData(), size_t(read.size()));
+        return true;
+    }
+
+    bool load(RegistryStoreDocument& doc, StoreEncoding* encoding = nullptr) const
+    {
+        std::string bytes;
+        if (!readBytes(bytes))
+            return false;
+        const StoreText text = DecodeStore(bytes);
         doc = RegistryStoreDocument(text.text);
         if (encoding)
             *encoding = text.encoding;
@@ -85,14 +91,17 @@ struct Registry::Impl {
     bool save(const RegistryStoreDocument& doc, StoreEncoding encoding) const
     {
         const std::optional<std::string> bytes = EncodeStore(doc.Text(), encoding);
-        if (!bytes)
-            return false;
+        return bytes && saveBytes(*bytes);
+    }
+
+    bool saveBytes(const std::string& bytes) const
+    {
         AtomicWriteOptions options;
         options.newFileMode = 0600;
         options.createFolder = true;
         options.neverWorldReadable = true;
         options.refuseLink = true;
-        return WriteFileAtomically(store, QByteArray(bytes->data(), qsizetype(bytes->size())), options);
+        return WriteFileAtomically(store, QByteArray(bytes.data(), qsizetype(bytes.size())), options);
     }
 
     StoredValue* find(const QString& name, StoredValue& out) const
@@ -240,6 +249,19 @@ void Registry::WriteInteger(const QString& name, quint32 value)
     d_->write({name}, [&](RegistryStoreDocument& doc) {
         doc.SetRaw(Utf16View(d_->currentPath), Utf16View(name), Utf16View(raw));
     });
+}
+
+void Registry::ReplaceStore(const std::function<std::string(const std::string& store)>& change)
+{
+    const std::string path = d_->store.toStdString();
+    if (!CanWriteFileAtomically(d_->store, true))
+        throw RegistryError("registry store cannot be written: " + path);
+    std::lock_guard lock(IniDocument::UpdateMutex());
+    std::string found;
+    if (!d_->readBytes(found))
+        throw RegistryError("registry store cannot be read: " + path);
+    if (!d_->saveBytes(change(found)))
+        throw RegistryError("registry store cannot be written: " + path);
 }
 
 quint32 Registry::ReadInteger(const QString& name) const

@@ -20,8 +20,10 @@
 #include <QPair>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace platform {
 
@@ -62,6 +64,14 @@ public:
     void WriteStrings(const QList<QPair<QString, QString>>& values);
     void WriteInteger(const QString& name, quint32 value);
     quint32 ReadInteger(const QString& name) const; // raises when missing or not a number value
+
+    // The whole store in one load and one atomic replace, for rules that
+    // decide on the store as a whole (the account values and the terminal
+    // key made once): `change` gets the store's bytes as found (empty when
+    // there is none) and gives its new bytes, or raises to leave it as it
+    // was. Needs no open key. Raises RegistryError when the store cannot be
+    // read or written by this process.
+    void ReplaceStore(const std::function<std::string(const std::string& store)>& change);
 
 private:
     struct Impl;

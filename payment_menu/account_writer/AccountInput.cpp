@@ -2,6 +2,8 @@
 
 #include "Refusal.h"
 
+#include "account_store/ValueCharacters.h"
+
 #include "platform/RegistryStoreText.h"
 
 #include <cerrno>
@@ -9,6 +11,8 @@
 #include <unistd.h>
 
 namespace account_writer {
+
+using account_store::kAccountValueNames;
 
 namespace {
 
@@ -18,21 +22,6 @@ constexpr size_t kMaxInput = 64 * 1024;
 std::string CutShort()
 {
     return std::string("入力が途中で終わっています。") + kNothingChanged;
-}
-
-// C0 controls, DEL, and the C1 controls (U+0080 to U+009F, in UTF-8 C2 80
-// to C2 9F): none belongs in a password or id, and a line break would let a
-// value write other values of the store.
-bool HasControlCharacter(const std::string& text)
-{
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == 0x7F)
-            return true;
-        if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -53,7 +42,7 @@ AccountValues ParseAccountValues(const std::string& input)
         std::string value = line.substr(name.size() + 1);
         if (!platform::IsValidUtf8(value))
             throw Refusal("「" + name + "」の値がUTF-8ではありません。" + kNothingChanged);
-        if (HasControlCharacter(value))
+        if (account_store::HasControlCharacter(value))
             throw Refusal("「" + name + "」の値に制御文字が含まれています。" + kNothingChanged);
         values[index] = std::move(value);
         at = end + 1;

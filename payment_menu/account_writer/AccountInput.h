@@ -5,12 +5,14 @@
 // leaves the store as it was.
 #pragma once
 
-#include "AccountStoreUpdate.h"
+#include "account_store/AccountStoreUpdate.h"
 
 #include <chrono>
 #include <string>
 
 namespace account_writer {
+
+using account_store::AccountValues;
 
 // Reads `fd` to its end, waiting at most `patience` in all. Raises Refusal
 // for input that is cut short, too long, late, not UTF-8, out of order, or

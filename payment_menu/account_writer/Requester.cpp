@@ -2,7 +2,9 @@
 
 #include "Refusal.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <grp.h>
 #include <pwd.h>
 
@@ -21,6 +23,22 @@ Requester RequesterFrom(const std::optional<std::string>& pkexecUid)
     if (const group* primary = ::getgrgid(requester.group))
         requester.groupName = primary->gr_name;
     return requester;
+}
+
+bool IsInGroup(const Requester& requester, gid_t group)
+{
+    if (group == requester.group)
+        return true;
+    // The groups the system gives the account at login.
+    std::vector<gid_t> groups(64);
+    int count = int(groups.size());
+    while (::getgrouplist(requester.name.c_str(), requester.group, groups.data(), &count) < 0) {
+        if (count <= int(groups.size()) || count > 65536)
+            return false;
+        groups.resize(size_t(count));
+    }
+    groups.resize(size_t(count));
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
 }
 
 bool PrimaryGroupIsShared(const Requester& requester)

@@ -18,6 +18,10 @@ struct Requester {
 // Raises Refusal when the id is missing, malformed or unknown.
 Requester RequesterFrom(const std::optional<std::string>& pkexecUid);
 
+// True when `requester` reads what `group` may read: its primary group, or
+// one that lists it as a member.
+bool IsInGroup(const Requester& requester, gid_t group);
+
 // True when another account has `requester`'s primary group, as its own
 // primary group or as a member: that group would read the secrets too.
 bool PrimaryGroupIsShared(const Requester& requester);

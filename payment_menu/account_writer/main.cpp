@@ -6,17 +6,19 @@
 // argument, loads no plugin and reads nothing beside itself. Any refusal is
 // one line on standard error and exit status 1, with the store as it was.
 #include "AccountInput.h"
-#include "AccountStoreUpdate.h"
 #include "InheritedState.h"
 #include "Refusal.h"
 #include "Requester.h"
 #include "StoreFolder.h"
-#include "TerminalKey.h"
+
+#include "account_store/AccountStoreUpdate.h"
+#include "account_store/TerminalKey.h"
 
 #include <cstdio>
 #include <unistd.h>
 
 using namespace account_writer;
+using namespace account_store;
 
 namespace {
 
@@ -34,15 +36,19 @@ std::string StorePath(const Handed& handed)
     return ACCOUNT_WRITER_STORE;
 }
 
-// Root keeps the store. A new one, or one owned by any other account (an
-// earlier version handed it to the till's account, or it was made by hand),
-// gets the till's primary group: that account owned or could read it before.
-// A store of root's with another group keeps it (an installer's dedicated
-// group). Nobody but root writes it and nobody outside its group reads it.
+// Root keeps the store, and the requesting account can read it afterwards
+// (the payment library reads it as that account): mode 0640, with a group the
+// requester is in. A store of root's keeps its group where the requester is
+// in it (an installer's dedicated group; root reads it anyway). Any other
+// store (a new one, one owned by another account as an earlier version left
+// it, or one an administrator made as root:root) gets the requester's
+// primary group, unless other accounts share that group. Nobody but root
+// writes it and nobody outside its group reads it.
 StoreRights RightsFor(const std::optional<StoreFolder::Store>& existing, const Requester& requester)
 {
-    if (existing && existing->status.st_uid == 0)
-        return StoreRights{0, existing->status.st_gid, mode_t(0600 | (existing->status.st_mode & 0040))};
+    if (existing && existing->status.st_uid == 0
+        && (requester.uid == 0 || IsInGroup(requester, existing->status.st_gid)))
+        return StoreRights{0, existing->status.st_gid, 0640};
     if (PrimaryGroupIsShared(requester))
         throw Refusal("ユーザー" + requester.name + "の主グループ「" + requester.groupName
             + "」は他のアカウントも使っているため、決済設定をそのグループに読ませません。" + kNothingChanged);

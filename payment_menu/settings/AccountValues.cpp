@@ -1,10 +1,29 @@
 #include "settings/AccountValues.h"
 
+#include "account_store/TerminalKey.h"
+
 #include "platform/AtomicWrite.h"
 #include "platform/Elevation.h"
 #include "platform/Registry.h"
 
-#include <QUuid>
+#include <iterator>
+
+namespace {
+
+const char* Refused(account_store::StoreUpdate::Outcome outcome)
+{
+    using Outcome = account_store::StoreUpdate::Outcome;
+    switch (outcome) {
+    case Outcome::Updated: break;
+    case Outcome::Unreadable: return "registry store holds bytes that are no text in its encoding";
+    case Outcome::TerminalKeyNotText: return "registry value ag is not a text";
+    case Outcome::TerminalKeyUnstorable: return "registry value ag would not read back as it is";
+    case Outcome::Unstorable: return "an account value would not read back as it is";
+    }
+    return "";
+}
+
+} // namespace
 
 bool ReadAccountValues(platform::Registry& registry, AccountValues& values)
 {
@@ -23,29 +42,26 @@ bool ReadAccountValues(platform::Registry& registry, AccountValues& values)
     return true;
 }
 
-QString NewTerminalKey()
+account_store::AccountValues Utf8AccountValues(const AccountValues& values)
 {
-    const QUuid id = QUuid::createUuid();
-    if (id.isNull())
-        return QString();
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    const QString* const ordered[] = {&values.fa, &values.fi, &values.ca, &values.cs, &values.am, &values.ap, &values.ac};
+    static_assert(std::size(ordered) == account_store::kAccountValueNames.size());
+    account_store::AccountValues utf8;
+    for (size_t i = 0; i < utf8.size(); ++i)
+        utf8[i] = ordered[i]->toStdString();
+    return utf8;
 }
 
-void WriteAccountValues(platform::Registry& registry, const AccountValues& values,
-    const std::function<QString()>& newTerminalKey)
+void WriteAccountValues(platform::Registry& registry, const AccountValues& values)
 {
-    // A key that does not open makes the first write raise, so the
-    // cashier hears of it through the same path as any other failure.
-    registry.OpenKey(kAccountKey, true);
-    QString terminalKey = registry.ReadString(QStringLiteral("ag"));
-    // The gateway knows the terminal by this key: it is made once per
-    // machine and never replaced while it is there.
-    if (terminalKey.isEmpty())
-        terminalKey = newTerminalKey();
-    registry.WriteStrings({{QStringLiteral("fa"), values.fa}, {QStringLiteral("fi"), values.fi},
-        {QStringLiteral("ca"), values.ca}, {QStringLiteral("cs"), values.cs}, {QStringLiteral("am"), values.am},
-        {QStringLiteral("ag"), terminalKey}, {QStringLiteral("ap"), values.ap}, {QStringLiteral("ac"), values.ac}});
-    registry.CloseKey();
+    const account_store::AccountValues utf8 = Utf8AccountValues(values);
+    registry.ReplaceStore([&](const std::string& store) {
+        const account_store::StoreUpdate update =
+            account_store::UpdateAccountStore(store, utf8, account_store::NewTerminalKey);
+        if (update.outcome != account_store::StoreUpdate::Outcome::Updated)
+            throw platform::RegistryError(Refused(update.outcome)); // names no value
+        return update.bytes;
+    });
 }
 
 bool MayWriteAccountValues(const QString& storePath)
@@ -55,26 +71,9 @@ bool MayWriteAccountValues(const QString& storePath)
 
 QByteArray AccountWriterInput(const AccountValues& values)
 {
+    const account_store::AccountValues utf8 = Utf8AccountValues(values);
     QByteArray input;
-    const auto line = [&](const char* name, const QString& value) {
-        input += QByteArray(name) + '=' + value.toUtf8() + '\n';
-    };
-    line("fa", values.fa);
-    line("fi", values.fi);
-    line("ca", values.ca);
-    line("cs", values.cs);
-    line("am", values.am);
-    line("ap", values.ap);
-    line("ac", values.ac);
+    for (size_t i = 0; i < utf8.size(); ++i)
+        input += QByteArray(account_store::kAccountValueNames[i]) + '=' + QByteArray::fromStdString(utf8[i]) + '\n';
     return input;
-}
-
-bool HasControlCharacter(const QString& text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-            return true;
-    }
-    return false;
 }

@@ -3,11 +3,11 @@
 // reads am, ag, ap and ac at the start of every payment dialog.
 #pragma once
 
+#include "account_store/AccountStoreUpdate.h"
+
 #include <QString>
 
 #include <QByteArray>
-
-#include <functional>
 
 namespace platform {
 class Registry;
@@ -33,16 +33,17 @@ struct AccountValues {
 // type than text raises platform::RegistryError.
 bool ReadAccountValues(platform::Registry& registry, AccountValues& values);
 
-// A new terminal key: a random GUID as 36 upper-case hexadecimal digits and
-// hyphens (8-4-4-4-12), without braces; empty when none could be made.
-QString NewTerminalKey();
+// The values as UTF-8 texts in the order the account store's rules take
+// them (account_store::kAccountValueNames).
+account_store::AccountValues Utf8AccountValues(const AccountValues& values);
 
-// Opens (creating) the key and writes fa, fi, ca, cs, am, then ag (a new
-// terminal key only when it is empty, else written back unchanged), then ap
-// and ac, all in one replace of the store. Raises platform::RegistryError
-// when they cannot be written; the store then holds none of them.
-void WriteAccountValues(platform::Registry& registry, const AccountValues& values,
-    const std::function<QString()>& newTerminalKey = NewTerminalKey);
+// Writes fa, fi, ca, cs, am, then ag (a new terminal key only when it is
+// empty, else kept as it is), then ap and ac into the key (created when
+// missing), all in one replace of the store, by the rules the account
+// store's writer writes them by (account_store::UpdateAccountStore). Raises
+// platform::RegistryError when they cannot be written or the rules refuse
+// them; the store then holds none of them.
+void WriteAccountValues(platform::Registry& registry, const AccountValues& values);
 
 // True when this process may change the store: the right the account panel
 // asks for (the store's owner, or root).
@@ -51,7 +52,3 @@ bool MayWriteAccountValues(const QString& storePath);
 // What the account store's writer reads on its standard input: the values
 // as lines "name=value" in UTF-8, in the order fa, fi, ca, cs, am, ap, ac.
 QByteArray AccountWriterInput(const AccountValues& values);
-
-// Whether a value can travel as one line and be stored: no control
-// character (the writer refuses them).
-bool HasControlCharacter(const QString& text);

@@ -9,7 +9,9 @@
 #include "settings/SalesInstallDir.h"
 #include "settings/SavableFields.h"
 
-#include "account_writer/AccountStoreUpdate.h"
+#include "account_store/AccountStoreUpdate.h"
+#include "account_store/TerminalKey.h"
+#include "account_store/ValueCharacters.h"
 
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -46,17 +48,16 @@ QString FieldTheStoreCannotHold(const QList<SavedField>& fields)
 {
     QFile store(platform::Registry::StorePath());
     if (!store.exists() || store.open(QIODevice::ReadOnly)) {
-        account_writer::AccountValues values;
+        account_store::AccountValues values;
         for (size_t i = 0; i < values.size(); ++i)
             values[i] = fields.value(qsizetype(i)).text.toStdString();
-        const account_writer::StoreUpdate update = account_writer::UpdateAccountStore(
-            store.isOpen() ? store.readAll().toStdString() : std::string(), values,
-            [] { return NewTerminalKey().toStdString(); });
-        if (update.outcome == account_writer::StoreUpdate::Outcome::Unstorable)
+        const account_store::StoreUpdate update = account_store::UpdateAccountStore(
+            store.isOpen() ? store.readAll().toStdString() : std::string(), values, account_store::NewTerminalKey);
+        if (update.outcome == account_store::StoreUpdate::Outcome::Unstorable)
             return fields.value(qsizetype(update.field)).caption;
     }
     for (const SavedField& field : fields)
-        if (HasControlCharacter(field.text))
+        if (account_store::HasControlCharacter(field.text.toStdString()))
             return field.caption;
     return QString();
 }

@@ -4,10 +4,17 @@
  * is appended, one line each, to $FILE_CALL_PROBE_LOG. With
  * $FILE_CALL_PROBE_KILL_AT set to "sync" or "rename", the program is killed
  * (SIGKILL, which nothing blocks) at the first such call, before it is made:
- * a crash or a power cut at that point. Both variables are read when the
- * program starts, before it can clear its environment. */
+ * a crash or a power cut at that point. Each link a program gives a file
+ * without a name is logged too: "link-descriptor <inode>" for one by its
+ * descriptor (AT_EMPTY_PATH), "link-proc <inode>" for one through
+ * /proc/self/fd. $FILE_CALL_PROBE_UNLINKABLE makes them fail as they fail
+ * for root in some containers (ENOENT): "descriptor" the first kind (root
+ * without the capability it takes), "all" both (no /proc either). The
+ * variables are read when the program starts, before it can clear its
+ * environment. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -18,13 +25,16 @@
 
 static char log_path[4096];
 static char kill_at[16];
+static char unlinkable[16];
 
 __attribute__((constructor)) static void start(void)
 {
     const char* log = getenv("FILE_CALL_PROBE_LOG");
     const char* kill = getenv("FILE_CALL_PROBE_KILL_AT");
     snprintf(log_path, sizeof log_path, "%s", log ? log : "");
+    const char* refuse = getenv("FILE_CALL_PROBE_UNLINKABLE");
     snprintf(kill_at, sizeof kill_at, "%s", kill ? kill : "");
+    snprintf(unlinkable, sizeof unlinkable, "%s", refuse ? refuse : "");
 }
 
 static void note(const char* call, const struct stat* status)
@@ -91,5 +101,23 @@ int renameat2(int from_folder, const char* from, int to_folder, const char* to, 
     note_rename(from_folder, from);
     int (*next)(int, const char*, int, const char*, unsigned int) =
         (int (*)(int, const char*, int, const char*, unsigned int))dlsym(RTLD_NEXT, "renameat2");
+    return next(from_folder, from, to_folder, to, flags);
+}
+
+int linkat(int from_folder, const char* from, int to_folder, const char* to, int flags)
+{
+    struct stat status;
+    const int by_descriptor = (flags & AT_EMPTY_PATH) && from[0] == '\0';
+    const int through_proc = strncmp(from, "/proc/", 6) == 0;
+    if (by_descriptor && fstat(from_folder, &status) == 0)
+        note("link-descriptor", &status);
+    else if (through_proc && stat(from, &status) == 0)
+        note("link-proc", &status);
+    if ((by_descriptor && unlinkable[0]) || (through_proc && strcmp(unlinkable, "all") == 0)) {
+        errno = ENOENT;
+        return -1;
+    }
+    int (*next)(int, const char*, int, const char*, int) =
+        (int (*)(int, const char*, int, const char*, int))dlsym(RTLD_NEXT, "linkat");
     return next(from_folder, from, to_folder, to, flags);
 }

@@ -70,7 +70,9 @@ TEST_F(RegistryTest, HandWrittenStoreIsReadWithItsTypes)
                "ag=dword:0000002A\n"
                "ap=hex:01,02\n"
                "ac=plain text\n"
-               "bad=dword:xyz\n");
+               "bad=dword:xyz\n"
+               "fa=DWORD:00000010\n"
+               "fi=HEX:01\n");
     Registry r(store());
     ASSERT_TRUE(r.OpenKeyReadOnly("\\SOFTWARE\\MORVANE\\MVPOS\\"));
     EXPECT_EQ(r.CurrentPath(), "SOFTWARE\\MORVANE\\MVPOS");
@@ -82,12 +84,53 @@ TEST_F(RegistryTest, HandWrittenStoreIsReadWithItsTypes)
     EXPECT_THROW(r.ReadString("ap"), RegistryError); // binary
     EXPECT_EQ(r.ReadString("ac"), "plain text");
     EXPECT_THROW(r.ReadInteger("bad"), RegistryError);
+    // A type named in capitals is the same type.
+    EXPECT_EQ(r.ReadInteger("fa"), 16u);
+    EXPECT_THROW(r.ReadString("fa"), RegistryError);
+    EXPECT_THROW(r.ReadString("fi"), RegistryError);
+}
+
+TEST_F(RegistryTest, StoreIsReadInTheEncodingItsBytesShow)
+{
+    const QString text = QStringLiteral("[SOFTWARE\\MORVANE\\MV]\r\nam=\"東京-1\"\r\n");
+    const auto utf16 = [&](bool littleEndian) {
+        QByteArray bytes = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (const QChar c : text) {
+            const char low = char(c.unicode() & 0xFF);
+            const char high = char(c.unicode() >> 8);
+            bytes += littleEndian ? low : high;
+            bytes += littleEndian ? high : low;
+        }
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QString am;
+    } cases[] = {
+        {"UTF-16, little-endian with its mark", utf16(true), QStringLiteral("東京-1")},
+        {"UTF-16, big-endian with its mark", utf16(false), QStringLiteral("東京-1")},
+        // "ﾀｰ" in code page 932 is C0 B0, an overlong spelling of "0" in
+        // UTF-8: no UTF-8 at all.
+        {"code page 932 whose bytes look like overlong UTF-8", "[SOFTWARE\\MORVANE\\MV]\r\nam=\"\xC0\xB0\"\r\n",
+            QStringLiteral("ﾀｰ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeStore(c.bytes);
+        Registry r(store());
+        ASSERT_TRUE(r.OpenKeyReadOnly(kAccountKey));
+        EXPECT_EQ(r.ReadString("am"), c.am);
+    }
 }
 
 TEST_F(RegistryTest, TextsRoundTripWhateverTheyHold)
 {
+    // A leading U+FEFF or U+FFFE is a character of the value, no byte-order
+    // mark.
     const QStringList texts = {"c:\\tazuna", "say \"hi\"", "two\nlines\r\n", "  padded  ", "a=b;c", "\\",
-                               QString::fromUtf16(u"決済ｶﾞ")};
+                               QString::fromUtf16(u"決済ｶﾞ"), QStringLiteral("\uFEFFpass"), QStringLiteral("\uFFFEBAR"),
+                               QStringLiteral("\uFEFF")};
     Registry w(store());
     ASSERT_TRUE(w.OpenKey(kAccountKey, true));
     for (int i = 0; i < texts.size(); ++i)

@@ -128,11 +128,14 @@ TEST(PaymentDialogSettings, AccountValuesDecideWhetherTheDialogRuns)
         {"[SOFTWARE\\MORVANE\\MV]\nag=\"G\"\nap=\"p\"\n", false, true},
         {"", false, true}, // no key at all reads like missing values
         {"[SOFTWARE\\MORVANE\\MV]\nam=\"M1\"\nag=\"G\"\nap=\"p\"\n", true, false}, // ac may be empty
+        // A terminal key that is one U+FEFF is a key (the update keeps it),
+        // no byte-order mark before an empty text.
+        {"[SOFTWARE\\MORVANE\\MV]\nam=\"M1\"\nag=\"\xEF\xBB\xBF\"\nap=\"p\"\n", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.registry);
         VelumoWorkFolder folder;
-        folder.WriteRegistry(QString::fromLatin1(c.registry));
+        folder.WriteRegistry(QString::fromUtf8(c.registry));
         ModalDriver driver(30000);
         if (c.notice)
             driver.On(

@@ -74,6 +74,38 @@ TEST_F(WireTest, PaymentIsCapturedAtOnceOrAfterPolls)
     }
 }
 
+// The account values go out as the registry store holds them, unit for unit:
+// a merchant id that begins with U+FFFE and a terminal password that begins
+// with U+FEFF (as the menu and the account store's writer store them) are
+// no byte-order marks. This gateway knows the terminal by those two values.
+TEST_F(WireTest, AccountValuesGoOutAsStoredWhateverTheyBeginWith)
+{
+    const QString mid = QStringLiteral("\uFFFEBAR-1");
+    const QString password = QStringLiteral("\uFEFFpass");
+    GatewaySimProcess gateway;
+    ASSERT_TRUE(gateway.Start({QStringLiteral("--mid"), mid, QStringLiteral("--password"), password}))
+        << gateway.Output();
+    AlipayKeys keys = gateway.AlverraKeys();
+    keys[QStringLiteral("PayCheckRequestInterval")] = QStringLiteral("1");
+    folder_->WriteAlverra(keys);
+    folder_->WriteRegistry(QStringLiteral("[SOFTWARE\\MORVANE\\MV]\nam=\"%1\"\nag=\"%2\"\nap=\"%3\"\n")
+                               .arg(mid, QLatin1String(GatewaySimProcess::kKey), password));
+
+    ModalDriver driver;
+    driver.On(QStringLiteral("frmVelumo"), [](QWidget*) { ScanAndExecute(kScanned); });
+    const PaymentResult result = Pay(1000);
+    ExpectDriverDone(driver);
+    EXPECT_EQ(result.amount, 1000);
+    // The password is hidden in the log; the gateway took it, or it would
+    // not have taken the payment.
+    const nlohmann::json log = gateway.Log();
+    ASSERT_GE(log.size(), 3u) << log.dump(); // activate, request, ..., deactivate
+    for (const auto& entry : log) {
+        const std::string query = entry.value("query", "");
+        EXPECT_EQ(query.rfind("mid=\xEF\xBF\xBE" "BAR-1&", 0), 0u) << query;
+    }
+}
+
 // The steps carry the merchant id, the terminal key and the passwords: a
 // gateway address that is not https is refused before anything goes out.
 TEST_F(WireTest, PlainHttpGatewayAddressIsRefusedAndNothingReachesIt)

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -159,6 +160,39 @@ protected:
         ::chmod(QFile::encodeName(Store()).constData(), mode);
     }
 
+    // The system's group file with `member` added to the group `gid`, at
+    // Groups(), for writers started with OverGroups().
+    void ListInGroup(gid_t gid, const char* member) const
+    {
+        QByteArray copy;
+        for (QByteArray line : ReadBytes(QStringLiteral("/etc/group")).split('\n')) {
+            QList<QByteArray> fields = line.split(':');
+            if (fields.size() == 4 && fields[2].toUInt() == gid)
+                line += fields[3].isEmpty() ? QByteArray(member) : ',' + QByteArray(member);
+            if (!line.isEmpty())
+                copy += line + '\n';
+        }
+        WriteBytes(Groups(), copy);
+    }
+    QString Groups() const { return machine_.filePath(QStringLiteral("group")); }
+
+    // Run in the writer's child: a mount namespace of the writer's own, with
+    // Groups() over the system's group file.
+    std::function<void()> OverGroups() const
+    {
+        return [groups = QFile::encodeName(Groups())] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount(groups.constData(), "/etc/group", nullptr, MS_BIND, nullptr) != 0)
+                ::_exit(3);
+        };
+    }
+    // Root without the right to make a mount namespace has nothing to show
+    // with OverGroups().
+    static bool MountNamespaces()
+    {
+        return RunAs(0, 0, [] { return ::unshare(CLONE_NEWNS) == 0; });
+    }
+
     QTemporaryDir machine_;
     std::optional<TillAccount> till_;
 };
@@ -240,44 +274,75 @@ TEST_F(AccountWriterTest, FreshMachineGetsARootStoreOnlyTheTillsGroupReadsWhatev
 
 TEST_F(AccountWriterTest, UpdateKeepsTheTerminalKeyAndEveryOtherLineAndTakesTheStoreFromOthers)
 {
-    // A store an editor saved in code page 932 with line ends of CR LF.
+    // A store an editor saved in code page 932 with line ends of CR LF: some
+    // values spelled otherwise than the writer spells them (a name in
+    // capitals, no quotes, no closing quote, blanks, an escape it keeps as
+    // written), and a comment holding "=".
     const QByteArray handWritten = platform::Text::ToCp932(QStringLiteral(
         "; 東京店のレジ\r\n[SOFTWARE\\MORVANE\\TAZUNA]\r\nINSTALLDIR=\"/srv/tax free\"\r\n\r\n"
-        "[software\\morvane\\mv]\r\nAM=\"old\"\r\nag=\"KEEP-THIS-KEY\"\r\n; 以上\r\n[SOFTWARE\\MORVANE\\MVPOS]\r\nx=1\r\n"));
+        "[software\\morvane\\mv]\r\nAM=\"old\"\r\nag=\"KEEP-THIS-KEY\"\r\nfi=fi-shop\r\ncs=\"cs-secret\r\n"
+        "ap = \"C:\\tazuna \\\"1\\\"\"\r\n; 以上=ここまで\r\n[SOFTWARE\\MORVANE\\MVPOS]\r\nx=1\r\n"));
+    AccountValues values = Values(QStringLiteral("M-東京"));
+    values.ap = QStringLiteral("C:\\tazuna \"1\"");
+    // The values it holds already stay as they were written, byte for byte;
+    // the others go in after the key's last value, ahead of the comment.
+    const QString updated = QStringLiteral(
+        "; 東京店のレジ\r\n[SOFTWARE\\MORVANE\\TAZUNA]\r\nINSTALLDIR=\"/srv/tax free\"\r\n\r\n"
+        "[software\\morvane\\mv]\r\nAM=\"M-東京\"\r\nag=\"KEEP-THIS-KEY\"\r\nfi=fi-shop\r\ncs=\"cs-secret\r\n"
+        "ap = \"C:\\tazuna \\\"1\\\"\"\r\nfa=\"fa-key\"\r\nca=\"ca-key\"\r\nac=\"返品\"\r\n; 以上=ここまで\r\n"
+        "[SOFTWARE\\MORVANE\\MVPOS]\r\nx=1\r\n");
+
+    // A group other than root's and the till's, which the till is a member
+    // of in the writer's view of the group file (in a mount namespace of its
+    // own): an installer's dedicated group.
+    const group* staff = ::getgrnam("staff");
+    const std::optional<gid_t> dedicated =
+        staff && staff->gr_gid != 0 && staff->gr_gid != till_->group && MountNamespaces()
+        ? std::optional<gid_t>(staff->gr_gid)
+        : std::nullopt;
+    if (dedicated)
+        ListInGroup(*dedicated, till_->name.c_str());
     const struct {
         const char* what;
         uid_t owner; // kTill: the till's account
-        bool tillGroup;
+        gid_t group; // kTill: the till's group
         mode_t mode;
         gid_t expectedGroup; // kTill: the till's group
-        mode_t expectedMode;
         std::optional<QString> requester = kTillRequester;
+        std::function<void()> inChild = {};
     } cases[] = {
-        {"readable by others", 0, true, 0644, kTill, 0640},
-        {"writable by its group", 0, true, 0660, kTill, 0640},
-        {"root's alone", 0, false, 0600, 0, 0600},
-        {"handed to the till earlier", kTill, true, 0600, kTill, 0640},
-        {"asked for by root", 0, true, 0640, kTill, 0640, QStringLiteral("0")},
+        {"readable by others", 0, kTill, 0644, kTill},
+        {"writable by its group", 0, kTill, 0660, kTill},
+        {"made by hand by an administrator", 0, 0, 0644, kTill},
+        {"root's alone", 0, 0, 0600, kTill},
+        {"handed to the till earlier", kTill, kTill, 0600, kTill},
+        {"asked for by root", 0, kTill, 0600, kTill, QStringLiteral("0")},
+        {"root's with a group the till is a member of", 0, dedicated.value_or(kTill), 0600, dedicated.value_or(kTill),
+            kTillRequester, dedicated ? OverGroups() : std::function<void()>()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        PlaceStore(handWritten, c.owner == kTill ? till_->uid : c.owner,
-            c.tillGroup ? till_->group : gid_t(0), c.mode);
-        const WriterRun run = Write(AccountWriterInput(Values(QStringLiteral("M-東京"))), {}, c.requester);
+        const gid_t expectedGroup = c.expectedGroup == kTill ? till_->group : c.expectedGroup;
+        PlaceStore(handWritten, c.owner == kTill ? till_->uid : c.owner, c.group == kTill ? till_->group : c.group,
+            c.mode);
+        const WriterRun run = Write(AccountWriterInput(values), {}, c.requester, c.inChild);
         ASSERT_EQ(run.status, 0) << run.errorLines.join(u'\n').toStdString();
         const struct stat st = StatOf(Store());
         EXPECT_EQ(st.st_uid, 0u);
-        EXPECT_EQ(st.st_gid, c.expectedGroup == kTill ? till_->group : c.expectedGroup);
-        EXPECT_EQ(st.st_mode & 07777, c.expectedMode);
+        EXPECT_EQ(st.st_gid, expectedGroup);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
+        EXPECT_EQ(platform::Text::FromCp932(ReadBytes(Store())), updated);
+        EXPECT_EQ(Stored("ap"), values.ap);
+        EXPECT_EQ(Stored("cs"), values.cs);
 
-        const QString text = platform::Text::FromCp932(ReadBytes(Store()));
-        EXPECT_TRUE(text.startsWith(QStringLiteral(
-            "; 東京店のレジ\r\n[SOFTWARE\\MORVANE\\TAZUNA]\r\nINSTALLDIR=\"/srv/tax free\"\r\n\r\n"
-            "[software\\morvane\\mv]\r\nAM=\"M-東京\"\r\nag=\"KEEP-THIS-KEY\"\r\nfa=\"fa-key\"\r\n")))
-            << text.toStdString();
-        EXPECT_TRUE(text.endsWith(QStringLiteral("ac=\"返品\"\r\n; 以上\r\n[SOFTWARE\\MORVANE\\MVPOS]\r\nx=1\r\n")))
-            << text.toStdString();
-        EXPECT_EQ(Stored("ap"), Values().ap);
+        // The till reads it at its next payment.
+        const QString store = Store();
+        if (expectedGroup == till_->group) {
+            EXPECT_TRUE(RunAs(till_->uid, till_->group, [&] {
+                platform::Registry registry(store);
+                return registry.OpenKeyReadOnly(kAccountKey) && registry.ReadString(QStringLiteral("am")) == values.am;
+            }));
+        }
     }
 }
 
@@ -288,6 +353,9 @@ TEST_F(AccountWriterTest, StoresAsFoundAreReadByTheLibraryAsTheUpdateWroteThem)
 {
     const QString guid = QStringLiteral("<a new terminal key>");
     const QString refused = QStringLiteral("「ap」に登録ファイル（CP932）に保存できない文字が含まれています。決済設定は変更していません。");
+    // Values that begin with what a reader could take for a byte-order mark.
+    AccountValues marked = Values(QStringLiteral("\uFFFEM-1"));
+    marked.ap = QStringLiteral("\uFEFFpass");
     const struct {
         const char* what;
         QByteArray store;
@@ -328,6 +396,10 @@ TEST_F(AccountWriterTest, StoresAsFoundAreReadByTheLibraryAsTheUpdateWroteThem)
             {{"am", QStringLiteral("M-1")}, {"ap", QStringLiteral("ﾃｱ")}}},
         {"another account's", "[SOFTWARE\\MORVANE\\MV]\nam=\"old\"\nag=\"K\"\n", 65534, 65534, 0644,
             AccountWriterInput(Values()), QString(), {{"am", QStringLiteral("M-1")}, {"ag", QStringLiteral("K")}}},
+        {"a terminal key that is one U+FEFF, values that begin with U+FFFE or U+FEFF",
+            QStringLiteral("[SOFTWARE\\MORVANE\\MV]\nam=\"old\"\nag=\"\uFEFF\"\n").toUtf8(), 0, kTill, 0640,
+            AccountWriterInput(marked), QString(),
+            {{"am", marked.am}, {"ap", marked.ap}, {"ag", QStringLiteral("\uFEFF")}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -370,27 +442,11 @@ TEST_F(AccountWriterTest, EveryRefusalIsOneLineAndLeavesTheStoreAsItWas)
     const bool nobodyShares = nobody && !GroupIsOnlyFor(nobody->pw_gid, nobody->pw_uid, "nobody");
     // The till's group listing another account as a member: played in a
     // mount namespace of the writer's own, over a copy of the group file.
-    const QString groups = machine_.filePath(QStringLiteral("group"));
-    const QByteArray groupsPath = QFile::encodeName(groups);
     const auto withMember = [&] {
-        QByteArray copy;
-        for (QByteArray line : ReadBytes(QStringLiteral("/etc/group")).split('\n')) {
-            QList<QByteArray> fields = line.split(':');
-            if (fields.size() == 4 && fields[2].toUInt() == till_->group)
-                line += fields[3].isEmpty() ? "nobody" : ",nobody";
-            if (!line.isEmpty())
-                copy += line + '\n';
-        }
-        WriteBytes(groups, copy);
+        ListInGroup(till_->group, "nobody");
         QFile::remove(Store());
     };
-    const auto overGroupFile = [groupsPath] {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-            || ::mount(groupsPath.constData(), "/etc/group", nullptr, MS_BIND, nullptr) != 0)
-            ::_exit(3);
-    };
-    // Root without the right to make a mount namespace has nothing to show.
-    const bool namespaces = RunAs(0, 0, [] { return ::unshare(CLONE_NEWNS) == 0; });
+    const bool namespaces = MountNamespaces();
     const auto atStorePath = [&](const std::function<void(const QByteArray&)>& make) {
         return [&, make] {
             QFile::remove(Store());
@@ -425,6 +481,13 @@ TEST_F(AccountWriterTest, EveryRefusalIsOneLineAndLeavesTheStoreAsItWas)
             kTillRequester, QStringLiteral("「cs」に登録ファイル（CP932）に保存できない文字")},
         {"a look-alike in a CP932 store", [&] { PlaceStore(cp932Store); }, InputWith("ap", QStringLiteral("〜")), {},
             kTillRequester, QStringLiteral("「ap」に登録ファイル（CP932）に保存できない文字")},
+        // 82 22 is neither UTF-8 nor code page 932: a reader would take it
+        // for U+FFFD, which the writer would then write back.
+        {"a store whose bytes no encoding reads", [&] { PlaceStore("[SOFTWARE\\MORVANE\\MV]\r\nam=\"\x82\"\r\n"); },
+            good, {}, kTillRequester, QStringLiteral("registry.ini の文字を読み取れません。")},
+        {"a terminal key of another type, named in capitals",
+            [&] { PlaceStore("[SOFTWARE\\MORVANE\\MV]\nag=HEX:00\n"); }, good, {}, kTillRequester,
+            QStringLiteral("登録ファイルの「ag」が文字列ではありません。")},
         {"folder writable by its group", [&] { ::chmod(QFile::encodeName(Folder()).constData(), 0775); }, good, {},
             kTillRequester, QStringLiteral("他のユーザーも書き込めるため")},
         {"folder writable by anyone", [&] { ::chmod(QFile::encodeName(Folder()).constData(), 01777); }, good, {},
@@ -452,7 +515,7 @@ TEST_F(AccountWriterTest, EveryRefusalIsOneLineAndLeavesTheStoreAsItWas)
             nobodyShares ? std::optional(QString::number(nobody->pw_uid)) : kTillRequester,
             nobodyShares ? QStringLiteral("は他のアカウントも使っているため") : QString()},
         {"a primary group listing another account", withMember, good, {}, kTillRequester,
-            namespaces ? QStringLiteral("は他のアカウントも使っているため") : QString(), overGroupFile},
+            namespaces ? QStringLiteral("は他のアカウントも使っているため") : QString(), OverGroups()},
         {"a pipe at the store's path", atStorePath([](const QByteArray& path) { ::mkfifo(path.constData(), 0600); }),
             good, {}, kTillRequester, QStringLiteral("は登録ファイルとして読み込めません")},
         {"a device at the store's path",
@@ -556,6 +619,66 @@ TEST_F(AccountWriterTest, NewStoreIsSyncedBeforeItsRenameAndAKilledWriterLeavesN
         ASSERT_EQ(Write(AccountWriterInput(Values())).status, 0);
         EXPECT_EQ(EntriesOf(Folder()), QStringList{QStringLiteral("registry.ini")});
         EXPECT_EQ(Stored("am"), QStringLiteral("M-1"));
+    }
+
+    // A file named so that root does not own is none of the writer's: it
+    // stays.
+    const QString others = Folder() + QStringLiteral("/.registry.ini.tmp1-00000000");
+    WriteBytes(others, "another account's\n");
+    ASSERT_EQ(::chown(QFile::encodeName(others).constData(), till_->uid, till_->group), 0);
+    ASSERT_EQ(Write(AccountWriterInput(Values())).status, 0);
+    EXPECT_EQ(ReadBytes(others), QByteArray("another account's\n"));
+}
+
+// Root in a container may lack the right to name a file by its descriptor
+// alone: the writer then names its new store through /proc/self/fd. Where
+// that fails too (no /proc), nothing is written and no file stays behind.
+TEST_F(AccountWriterTest, NewStoreIsNamedThroughProcWhereRootMayNotNameItByItsDescriptor)
+{
+    const QByteArray old = "[SOFTWARE\\MORVANE\\MV]\nam=\"old\"\n";
+    PlaceStore(old);
+    const int unnamed = ::open(QFile::encodeName(Folder()).constData(), O_TMPFILE | O_WRONLY, 0600);
+    if (unnamed < 0)
+        GTEST_SKIP() << "this file system makes no file without a name: the writer names its file from the start";
+    ::close(unnamed);
+    const QString calls = machine_.filePath(QStringLiteral("calls"));
+    const struct {
+        const char* what;
+        const char* unlinkable;
+        QStringList links; // the ways tried, in order
+        bool written;
+    } cases[] = {
+        {"naming by descriptor refused", "descriptor", {"link-descriptor", "link-proc"}, true},
+        {"no /proc either", "all", {"link-descriptor", "link-proc"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlaceStore(old);
+        QFile::remove(calls);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FILE_CALL_PROBE));
+        env.insert(QStringLiteral("FILE_CALL_PROBE_LOG"), calls);
+        env.insert(QStringLiteral("FILE_CALL_PROBE_UNLINKABLE"), QString::fromLatin1(c.unlinkable));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+            qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+        const WriterRun run = Write(AccountWriterInput(Values()), {}, kTillRequester, {}, env);
+
+        QStringList links;
+        for (const QString& line : QString::fromUtf8(ReadBytes(calls)).split(u'\n', Qt::SkipEmptyParts))
+            if (line.startsWith(QStringLiteral("link-")))
+                links.append(line.section(u' ', 0, 0));
+        EXPECT_EQ(links, c.links);
+        if (c.written) {
+            ASSERT_EQ(run.status, 0) << run.errorLines.join(u'\n').toStdString();
+            EXPECT_EQ(Stored("am"), QStringLiteral("M-1"));
+        } else {
+            EXPECT_EQ(run.status, 1);
+            ASSERT_EQ(run.errorLines.size(), 1);
+            EXPECT_TRUE(run.errorLines.first().contains(QStringLiteral("に書き込めませんでした")))
+                << run.errorLines.first().toStdString();
+            EXPECT_EQ(ReadBytes(Store()), old);
+        }
+        EXPECT_EQ(EntriesOf(Folder()), QStringList{QStringLiteral("registry.ini")});
     }
 }
 

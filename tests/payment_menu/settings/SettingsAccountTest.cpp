@@ -158,9 +158,11 @@ TEST_F(SettingsAccountTest, UpdateWritesTheValuesInOrderAndMakesTheTerminalKeyOn
 
 TEST_F(SettingsAccountTest, ShowReadsTheStoreAndKeepsSecretsOutOfSight)
 {
-    WriteStore(QStringLiteral("[SOFTWARE\\MORVANE\\MV]\nam=\"M-7\"\nap=\"secret-pass\"\nac=\"refund-pass\"\nfa=\"k\"\n"));
+    // A merchant id that begins with U+FFFE is shown as stored, so that an
+    // update writes it back as it was.
+    WriteStore(QStringLiteral("[SOFTWARE\\MORVANE\\MV]\nam=\"\uFFFEM-7\"\nap=\"secret-pass\"\nac=\"refund-pass\"\nfa=\"k\"\n"));
     OpenSettings();
-    EXPECT_EQ(Control<QLineEdit>("AliMid")->text(), QStringLiteral("M-7"));
+    EXPECT_EQ(Control<QLineEdit>("AliMid")->text(), QStringLiteral("\uFFFEM-7"));
     EXPECT_EQ(Control<QLineEdit>("AliPass")->text(), QStringLiteral("secret-pass"));
     EXPECT_EQ(Control<QLineEdit>("AliPass2")->text(), QStringLiteral("refund-pass"));
     EXPECT_EQ(Control<QLineEdit>("BfApiKey")->text(), QStringLiteral("k"));
@@ -190,7 +192,7 @@ TEST_F(SettingsAccountTest, ShowReadsTheStoreAndKeepsSecretsOutOfSight)
     WriteStore(QString());
     Settings()->close();
     Settings()->show();
-    EXPECT_EQ(Control<QLineEdit>("AliMid")->text(), QStringLiteral("M-7"));
+    EXPECT_EQ(Control<QLineEdit>("AliMid")->text(), QStringLiteral("\uFFFEM-7"));
     EXPECT_EQ(Control<QLineEdit>("BfApiKey")->text(), QString());
 }
 
@@ -562,6 +564,17 @@ TEST_F(SettingsAccountTest, FailedStoreWriteIsToldAndNotReportedAsDone)
     EXPECT_TRUE(SettingsPopup().startsWith(QStringLiteral("決済設定を保存できませんでした。"))) << SettingsPopup().toStdString();
     EXPECT_TRUE(SettingsPopup().contains(QStringLiteral("UACを無効にするか、管理者権限で実行してください。")));
     EXPECT_EQ(Control<QLineEdit>("AliMid")->text(), QStringLiteral("M-1"));
+    Click(Settings(), "ButtonPopupOk");
+
+    // A store whose bytes no encoding reads (82 22): a reader takes them for
+    // U+FFFD, which a write would put in their place. The menu leaves it as
+    // the account store's writer does.
+    const QByteArray unreadable = "[SOFTWARE\\MORVANE\\MV]\r\nam=\"\x82\"\r\n";
+    WriteFile("unreadable.ini", unreadable);
+    ScopedEnvironment unreadableStore("MORVANE_REGISTRY", QFile::encodeName(File("unreadable.ini")));
+    Update();
+    EXPECT_TRUE(SettingsPopup().startsWith(QStringLiteral("決済設定を保存できませんでした。"))) << SettingsPopup().toStdString();
+    EXPECT_EQ(ReadFile(File("unreadable.ini")), unreadable);
 }
 
 TEST_F(SettingsAccountTest, StartupButtonsLeaveAtMostOneEntry)

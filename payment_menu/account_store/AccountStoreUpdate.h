@@ -1,8 +1,10 @@
 // What an update makes of the registry store: the seven account values, and
 // the terminal key made once, written into the account key by the reading the
 // payment library reads the store with. The account store's writer writes
-// what this gives; the menu asks the same question before it asks for an
-// administrator's password, so that both name the same value they refuse.
+// what this gives, and so does the menu where it may write the store itself;
+// the menu asks the same question before it asks for an administrator's
+// password, so that all of them keep one terminal key and name the same
+// value they refuse.
 #pragma once
 
 #include "platform/RegistryStoreText.h"
@@ -11,7 +13,7 @@
 #include <functional>
 #include <string>
 
-namespace account_writer {
+namespace account_store {
 
 // In the order the menu hands them over; the terminal key "ag" is written
 // between "am" and "ap".
@@ -39,4 +41,4 @@ struct StoreUpdate {
 StoreUpdate UpdateAccountStore(const std::string& store, const AccountValues& values,
     const std::function<std::string()>& newTerminalKey);
 
-} // namespace account_writer
+} // namespace account_store

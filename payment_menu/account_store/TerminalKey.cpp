@@ -1,9 +1,9 @@
-#include "TerminalKey.h"
+#include "account_store/TerminalKey.h"
 
 #include <cstdio>
 #include <sys/random.h>
 
-namespace account_writer {
+namespace account_store {
 
 std::string NewTerminalKey()
 {
@@ -23,4 +23,4 @@ std::string NewTerminalKey()
     return key;
 }
 
-} // namespace account_writer
+} // namespace account_store

@@ -1,4 +1,4 @@
-#include "AccountStoreUpdate.h"
+#include "account_store/AccountStoreUpdate.h"
 
 #include "platform/RegistryStoreDocument.h"
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace account_writer {
+namespace account_store {
 
 namespace {
 
@@ -110,4 +110,4 @@ StoreUpdate UpdateAccountStore(const std::string& store, const AccountValues& va
     return update;
 }
 
-} // namespace account_writer
+} // namespace account_store
