@@ -546,15 +546,15 @@ TEST_F(SettlementStoreTest, JournalledRefundNeverReachesARowNoLongerPaid)
 
 namespace {
 
-// The address space this process takes now, in bytes.
-qint64 AddressSpace()
+// One figure of /proc/self/status ("VmSize:", "VmRSS:"), in bytes.
+qint64 ProcessFigure(const char* name)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+        if (line.startsWith(name))
+            return line.mid(int(qstrlen(name))).trimmed().split(' ').first().toLongLong() * 1024;
     return -1;
 }
 
@@ -606,6 +606,8 @@ TEST_F(SettlementStoreTest, JournalLargerThanAnyIsNeitherReadNorWritten)
         const QByteArray before = Digest(journal);
         const StoredSettlement row{1, Row(stWeChatPay, QStringLiteral("2022/11/24 10:00:00"))};
 
+        const qint64 residentBefore = ProcessFigure("VmRSS:");
+        ASSERT_GT(residentBefore, 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -613,7 +615,7 @@ TEST_F(SettlementStoreTest, JournalLargerThanAnyIsNeitherReadNorWritten)
             ::alarm(60);
 #if !defined(__SANITIZE_ADDRESS__)
             // (AddressSanitizer reserves terabytes up front: no limit then.)
-            const qint64 now = AddressSpace();
+            const qint64 now = ProcessFigure("VmSize:");
             const rlimit limit{rlim_t(now + 96 * 1024 * 1024), rlim_t(now + 96 * 1024 * 1024)};
             if (now < 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
                 ::_exit(4);
@@ -626,8 +628,12 @@ TEST_F(SettlementStoreTest, JournalLargerThanAnyIsNeitherReadNorWritten)
             ::_exit(toState && store.IsRefundPending(row) ? 0 : 3);
         }
         int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        rusage used{};
+        ASSERT_EQ(::wait4(child, &status, 0, &used), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        // The child's own peak, so that the bound holds under AddressSanitizer
+        // too, where no address-space limit can be set.
+        EXPECT_LT(qint64(used.ru_maxrss) * 1024 - residentBefore, 96 * 1024 * 1024);
 
         EXPECT_EQ(QFileInfo(journal).size(), size);
         EXPECT_EQ(Digest(journal), before);
